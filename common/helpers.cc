@@ -1,0 +1,42 @@
+// Shared helpers: see helpers.h.
+#include "common/helpers.h"
+
+#include "common/module_strings.h"
+#include "textio/console.h"
+#include "textio/numbers.h"
+
+Text AskWithDefault(std::string_view question, std::string_view default_answer) {
+  ConsoleWrite(Join({question, " [", default_answer, "]: "}));
+  Text answer = TrimBlanks(ConsoleReadLine());
+  return answer.empty() ? Text(default_answer) : answer;
+}
+
+Text TrimBlanks(std::string_view text) {
+  auto blank = [](char c) { return static_cast<unsigned char>(c) <= 32; };
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  return text;
+}
+
+Text UpperCase(std::string_view text) {
+  Text t = text;
+  for (std::size_t i = 0; i < t.size(); ++i) t.set(i, UpperChar(t[i]));
+  return t;
+}
+
+Text WithBackslash(std::string_view folder) {
+  Text t = folder;
+  if (!t.empty() && t.back() != '\\') t += '\\';
+  return t;
+}
+
+Text DefaultLordFolder() {
+  Text copy = GameFolder;
+  for (int pass = 0; pass < 2; ++pass) {
+    if (!copy.empty() && copy.back() == '\\') copy.pop_back();
+    while (!copy.empty() && copy.back() != '\\') copy.pop_back();
+  }
+  return copy.empty() ? GameFolder : copy;
+}
+
+Text LordPath(std::string_view name) { return Join({LordFolder, name}); }

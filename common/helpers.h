@@ -1,0 +1,21 @@
+// Small shared helpers: the console prompt with a default answer, trimming
+// and upper-casing of texts, and the folder helpers. None of them can fail.
+#pragma once
+
+#include <string_view>
+
+#include "common/text.h"
+
+// Shows `question [default]: `, reads a line and gives it trimmed, or the
+// default (as given) when nothing but blanks was typed.
+Text AskWithDefault(std::string_view question, std::string_view default_answer);
+// Removes characters of codes 0 to 32 from both ends.
+Text TrimBlanks(std::string_view text);
+// a-z made capital; nothing else changes.
+Text UpperCase(std::string_view text);
+// The folder ending in a backslash, unless it is empty (or has no room).
+Text WithBackslash(std::string_view folder);
+// The folder two levels above GameFolder, or GameFolder itself.
+Text DefaultLordFolder();
+// LordFolder followed directly by the name.
+Text LordPath(std::string_view name);

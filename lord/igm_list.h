@@ -1,0 +1,33 @@
+// LORD's module list 3RDPARTY.DAT in memory: 250 lines of up to 255
+// characters in one block reserved at start, its reading and writing, and
+// the recognition and making of this module's own entry.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "common/text.h"
+
+constexpr int kIgmCapacity = 250;
+
+struct IgmListTable {
+  Text* lines = nullptr;  // the reserved block; line k of the file is lines[k - 1]
+  std::int16_t count = 0;
+  // Set by LoadIgmList: the file held more than the table could take (more
+  // than 250 lines, or a line longer than 255 characters).
+  bool cut = false;
+};
+
+extern IgmListTable IgmList;
+
+// Reserves the 64000-byte block for the whole run; false when it can't be had.
+bool ReserveIgmList();
+void ReleaseIgmList();
+
+constexpr std::string_view ModuleDisplayName = "`%Brackenmor's `0Orvelt";
+
+Text UseLordFolder(std::string_view folder);
+bool LoadIgmList(std::string_view path);
+bool SaveIgmList(std::string_view path);
+bool IsModuleEntry(std::string_view line);
+Text ModuleEntryLine(std::string_view folder);

@@ -1,0 +1,4 @@
+// Uninstall from LORD. TODO: fill in.
+#include "lord/lord.h"
+
+bool UninstallFromLord(std::string_view) { return false; }

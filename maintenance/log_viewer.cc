@@ -1,0 +1,4 @@
+// The activity log viewer. TODO: fill in.
+#include "maintenance/maintenance.h"
+
+void ViewActivityLog() {}

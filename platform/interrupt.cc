@@ -1,0 +1,59 @@
+// Removal of unfinished temporary files on interrupt: see interrupt.h.
+// The table is fixed so that the handler touches no allocator.
+#include "platform/interrupt.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <initializer_list>
+
+namespace platform {
+namespace {
+
+constexpr int kSlots = 8;
+constexpr int kPathMax = 4096;
+
+char paths[kSlots][kPathMax];
+volatile sig_atomic_t used[kSlots];
+
+void OnSignal(int sig) {
+  for (int i = 0; i < kSlots; ++i) {
+    if (used[i]) unlink(paths[i]);
+  }
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+}  // namespace
+
+void InstallInterruptCleanup() {
+  struct sigaction sa;
+  std::memset(&sa, 0, sizeof sa);
+  sa.sa_handler = OnSignal;
+  sigemptyset(&sa.sa_mask);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaction(sig, &sa, nullptr);
+  signal(SIGPIPE, SIG_IGN);  // a closed console must not kill a save half way
+}
+
+void RegisterTemp(const char* host_path) {
+  if (std::strlen(host_path) >= kPathMax) return;
+  for (int i = 0; i < kSlots; ++i) {
+    if (!used[i]) {
+      std::strcpy(paths[i], host_path);
+      used[i] = 1;
+      return;
+    }
+  }
+}
+
+void UnregisterTemp(const char* host_path) {
+  for (int i = 0; i < kSlots; ++i) {
+    if (used[i] && std::strcmp(paths[i], host_path) == 0) {
+      used[i] = 0;
+      return;
+    }
+  }
+}
+
+}  // namespace platform

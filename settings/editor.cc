@@ -1,0 +1,4 @@
+// The interactive settings editor. TODO: fill in.
+#include "settings/editor.h"
+
+void EditSettings() {}

@@ -1,0 +1,70 @@
+// The program's entry: see entry.h.
+#include "shell/entry.h"
+
+#include "common/helpers.h"
+#include "common/module_strings.h"
+#include "lord/igm_list.h"
+#include "lord/lord.h"
+#include "platform/system.h"
+#include "settings/settings.h"
+#include "settings/setup.h"
+#include "shell/menu.h"
+#include "textio/console.h"
+#include "textio/textfile.h"
+
+namespace {
+
+// The folder of the program's own path: everything up to its last backslash,
+// or ".\" when it has none.
+Text FolderOf(std::string_view path) {
+  Text folder = path;
+  while (!folder.empty() && folder.back() != '\\') folder.pop_back();
+  return folder.empty() ? Text(".\\") : folder;
+}
+
+Text LordFolderWord(const std::vector<std::string_view>& words) {
+  return words.size() >= 3 ? Text(words[2]) : DefaultLordFolder();
+}
+
+int Defaults() {
+  SetDefaults(SetupSettings);
+  if (!SaveSettings(SettingsPath(), SetupSettings)) return kExitFailed;
+  ConsoleWriteLine(Join({"Wrote ", GameFolder, "ORVELT.CFG"}));
+  return kExitOk;
+}
+
+int Install(const std::vector<std::string_view>& words) {
+  LoadProblem problem = LoadProblem::kNone;
+  if (!LoadSetupSettings(&problem)) {
+    // A file that is there but could not be read is never replaced by a guess.
+    if (problem == LoadProblem::kUnreadable) return kExitFailed;
+    if (!SaveSettings(SettingsPath(), SetupSettings)) return kExitFailed;
+  }
+  return InstallIntoLord(LordFolderWord(words)) ? kExitOk : kExitFailed;
+}
+
+int Uninstall(const std::vector<std::string_view>& words) {
+  return UninstallFromLord(LordFolderWord(words)) ? kExitOk : kExitFailed;
+}
+
+int Run(const std::vector<std::string_view>& words) {
+  GameFolder = FolderOf(Text(platform::Sys().ProgramPath()));
+  if (!LoadSetupSettings()) SetDefaults(SetupSettings);
+  Text command = UpperCase(words.size() >= 2 ? Text(words[1]) : Text());
+  if (command == "DEFAULTS") return Defaults();
+  if (command == "INSTALL") return Install(words);
+  if (command == "UNINSTALL") return Uninstall(words);
+  return RunMenu();
+}
+
+}  // namespace
+
+int RunProgram(const std::vector<std::string_view>& words) {
+  TakeError();
+  ResetModuleStrings();
+  if (!ReserveIgmList()) return kExitNoMemory;
+  int code = Run(words);
+  ReleaseIgmList();
+  TakeError();
+  return code;
+}

@@ -1,0 +1,15 @@
+// orvecfg: the set-up program of Brackenmor's Orvelt.
+#include <string_view>
+#include <vector>
+
+#include "platform/interrupt.h"
+#include "platform/system.h"
+#include "shell/entry.h"
+
+int main(int argc, char** argv) {
+  platform::InstallInterruptCleanup();
+  std::vector<std::string_view> words(argv, argv + argc);
+  int code = RunProgram(words);
+  platform::Sys().ConsoleFlush();
+  return code;
+}

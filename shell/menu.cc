@@ -1,0 +1,4 @@
+// The set-up menu. TODO: fill in.
+#include "shell/menu.h"
+
+int RunMenu() { return 0; }

@@ -1,0 +1,31 @@
+// Console lines: see console.h.
+#include "textio/console.h"
+
+#include <string>
+
+#include "platform/system.h"
+#include "textio/textfile.h"
+
+namespace {
+constexpr std::size_t kMaxTyped = 254;
+}
+
+void ConsoleWrite(std::string_view text) {
+  if (ErrorPending()) return;
+  platform::Sys().ConsoleOut(text);
+}
+
+void ConsoleWriteLine(std::string_view text) {
+  if (ErrorPending()) return;
+  platform::Sys().ConsoleOut(text);
+  platform::Sys().ConsoleOut("\r\n");
+}
+
+Text ConsoleReadLine() {
+  if (ErrorPending()) return Text();
+  std::string line;
+  platform::Sys().ConsoleIn(&line);
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  if (line.size() > kMaxTyped) line.resize(kMaxTyped);
+  return Text(line);
+}

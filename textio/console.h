@@ -1,0 +1,14 @@
+// Console lines: text shown at the cursor, lines ended by CR LF, and one typed
+// line read at a time. Like the file operations, they do nothing while an
+// error is pending.
+#pragma once
+
+#include <string_view>
+
+#include "common/text.h"
+
+void ConsoleWrite(std::string_view text);
+void ConsoleWriteLine(std::string_view text);
+// The typed line without its line end, at most 254 characters; an empty line
+// at the end of input.
+Text ConsoleReadLine();

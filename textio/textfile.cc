@@ -1,0 +1,231 @@
+// DOS text files and the pending error: see textfile.h.
+#include "textio/textfile.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+int pending = 0;
+
+using platform::Sys;
+
+// The name as the system gets it: every slash made a backslash.
+Text SystemName(std::string_view name) {
+  Text t = name;
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    if (t[i] == '/') t.set(i, '\\');
+  }
+  return t;
+}
+
+bool Ready(TextFile& file, FileState wanted) {
+  if (pending != 0) return false;
+  if (file.state != wanted) {
+    pending = kErrFileState;
+    return false;
+  }
+  return true;
+}
+
+bool Openable(TextFile& file) {
+  if (pending != 0) return false;
+  if (file.state != FileState::kClosed) {
+    pending = kErrFileState;
+    return false;
+  }
+  return true;
+}
+
+void Begin(TextFile& file, std::string_view name, FileState state, platform::FileId id) {
+  file.name = name;
+  file.state = state;
+  file.id = id;
+  file.pos = 0;
+  file.fill = 0;
+  file.at_eof = false;
+}
+
+// Undoes an unfinished write: the temporary file goes, an appended file is
+// cut back to its old length. The file stays open as far as its callers see.
+void Abandon(TextFile& file) {
+  if (file.id == platform::kNoFile) return;
+  if (file.appending) {
+    Sys().CutBack(file.id, file.append_start);
+  } else {
+    Sys().DiscardReplacement(file.id, file.replacement);
+  }
+  file.id = platform::kNoFile;
+}
+
+void Fail(TextFile& file, int rc) {
+  pending = rc;
+  Abandon(file);
+}
+
+// Hands the buffered bytes to the system.
+void Flush(TextFile& file) {
+  if (file.fill == 0) return;
+  if (file.id == platform::kNoFile) {
+    pending = kErrFileState;
+    return;
+  }
+  int rc = Sys().Write(file.id, file.buf, file.fill);
+  file.fill = 0;
+  if (rc != 0) Fail(file, rc);
+}
+
+// The next byte without taking it; -1 at the end of the file or on error.
+int Peek(TextFile& file) {
+  if (file.pos < file.fill) return static_cast<unsigned char>(file.buf[file.pos]);
+  if (file.at_eof || pending != 0) return -1;
+  std::size_t got = 0;
+  int rc = Sys().Read(file.id, file.buf, TextFile::kReadBuffer, &got);
+  if (rc != 0) {
+    pending = rc;
+    return -1;
+  }
+  file.pos = 0;
+  file.fill = got;
+  if (got == 0) {
+    file.at_eof = true;
+    return -1;
+  }
+  return static_cast<unsigned char>(file.buf[0]);
+}
+
+constexpr int kCtrlZ = 26;
+
+}  // namespace
+
+TextFile::~TextFile() {
+  if (id == platform::kNoFile) return;
+  if (state == FileState::kWriting) {
+    Abandon(*this);
+  } else {
+    Sys().Close(id);
+  }
+}
+
+void OpenForReading(TextFile& file, std::string_view name) {
+  if (!Openable(file)) return;
+  platform::FileId id = platform::kNoFile;
+  if (int rc = Sys().OpenRead(SystemName(name), &id)) {
+    pending = rc;
+    return;
+  }
+  Begin(file, name, FileState::kReading, id);
+}
+
+void OpenForWriting(TextFile& file, std::string_view name) {
+  if (!Openable(file)) return;
+  platform::FileId id = platform::kNoFile;
+  if (int rc = Sys().CreateReplacement(SystemName(name), &id, &file.replacement)) {
+    pending = rc;
+    return;
+  }
+  Begin(file, name, FileState::kWriting, id);
+  file.appending = false;
+}
+
+void OpenForAppending(TextFile& file, std::string_view name) {
+  if (!Openable(file)) return;
+  platform::FileId id = platform::kNoFile;
+  std::uint64_t size = 0;
+  if (int rc = Sys().OpenAppend(SystemName(name), &id, &size)) {
+    pending = rc;
+    return;
+  }
+  Begin(file, name, FileState::kWriting, id);
+  file.appending = true;
+  file.append_start = size;
+}
+
+Text ReadLine(TextFile& file) {
+  if (!Ready(file, FileState::kReading)) return Text();
+  Text line;
+  for (int c = Peek(file); c >= 0 && c != '\n' && c != '\r' && c != kCtrlZ && line.size() < Text::kMax;
+       c = Peek(file)) {
+    line += static_cast<char>(c);
+    ++file.pos;
+  }
+  for (int c = Peek(file); c >= 0 && c != kCtrlZ; c = Peek(file)) {
+    ++file.pos;
+    if (c == '\n') break;
+    if (c == '\r') {
+      if (Peek(file) == '\n') ++file.pos;
+      break;
+    }
+  }
+  return pending != 0 ? Text() : line;
+}
+
+bool AtEnd(TextFile& file) {
+  if (!Ready(file, FileState::kReading)) return true;
+  int c = Peek(file);
+  return c < 0 || c == kCtrlZ;
+}
+
+void WriteText(TextFile& file, std::string_view text) {
+  if (!Ready(file, FileState::kWriting)) return;
+  while (!text.empty() && pending == 0) {
+    std::size_t n = std::min(text.size(), TextFile::kWriteBuffer - file.fill);
+    std::memcpy(file.buf + file.fill, text.data(), n);
+    file.fill += n;
+    text.remove_prefix(n);
+    if (file.fill == TextFile::kWriteBuffer) Flush(file);
+  }
+}
+
+void WriteLineEnd(TextFile& file) { WriteText(file, "\r\n"); }
+
+void CloseFile(TextFile& file) {
+  if (pending != 0) return;
+  if (file.state == FileState::kClosed) {
+    pending = kErrFileState;
+    return;
+  }
+  FileState was = file.state;
+  file.state = FileState::kClosed;
+  if (file.id == platform::kNoFile) {  // an earlier failure undid the write
+    pending = kErrFileState;
+    return;
+  }
+  platform::FileId id = file.id;
+  if (was == FileState::kReading) {
+    file.id = platform::kNoFile;
+    if (int rc = Sys().Close(id)) pending = rc;
+    return;
+  }
+  Flush(file);
+  if (pending != 0) return;
+  if (int rc = Sys().Sync(id)) return Fail(file, rc);
+  file.id = platform::kNoFile;
+  if (int rc = Sys().Close(id)) {
+    // The descriptor is gone either way. A replacement is not put in place;
+    // an append whose bytes did reach the file keeps them.
+    pending = rc;
+    if (!file.appending) Sys().DiscardReplacement(platform::kNoFile, file.replacement);
+    return;
+  }
+  if (file.appending) return;
+  if (int rc = Sys().CommitReplacement(file.replacement)) {
+    pending = rc;
+    Sys().DiscardReplacement(platform::kNoFile, file.replacement);
+  }
+}
+
+void DeleteFile(std::string_view name) {
+  if (pending != 0) return;
+  if (int rc = Sys().Delete(SystemName(name))) pending = rc;
+}
+
+int TakeError() {
+  int rc = pending;
+  pending = 0;
+  return rc;
+}
+
+bool ErrorPending() { return pending != 0; }
+
+void SetError(int code) { pending = code; }

@@ -1,0 +1,261 @@
+#include "textio/textfile.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/game_tree.h"
+#include "textio/console.h"
+
+namespace {
+
+using orvtest::GameTree;
+using orvtest::Op;
+using orvtest::TestSystem;
+using orvtest::UseSystem;
+
+// Reads a file holding `bytes` line by line, as the readers do.
+std::vector<std::string> Lines(const std::string& bytes) {
+  GameTree tree;
+  tree.Write("F.TXT", bytes);
+  TextFile f;
+  OpenForReading(f, tree.Host("F.TXT"));
+  EXPECT_EQ(TakeError(), 0);
+  std::vector<std::string> lines;
+  while (!AtEnd(f)) lines.push_back(ReadLine(f).str());
+  CloseFile(f);
+  EXPECT_EQ(TakeError(), 0);
+  return lines;
+}
+
+TEST(ReadLine, LineEndsAndEndOfFile) {
+  using V = std::vector<std::string>;
+  struct Case {
+    std::string bytes;
+    V lines;
+  } cases[] = {
+      {"a\r\nb\r\n", V{"a", "b"}},
+      {"a\nb\n", V{"a", "b"}},
+      {"a\rb\r", V{"a", "b"}},
+      {"a\n\rb", V{"a", "", "b"}},
+      {"a\r\n\r\nb", V{"a", "", "b"}},
+      {"last", V{"last"}},
+      {"", V{}},
+      {"\x1a", V{}},
+      {"\x1a" "after", V{}},
+      {"a\r\n\x1a", V{"a"}},
+      {"ab\x1a" "cd\r\nef", V{"ab"}},
+      {"a\r\x1a\n", V{"a"}},
+      {std::string("t\tn\0x\x80\xff\r\n", 9), V{std::string("t\tn\0x\x80\xff", 7)}},
+      {std::string(300, 'x') + "\r\nnext", V{std::string(255, 'x'), "next"}},
+      {std::string(255, 'y') + "\nz", V{std::string(255, 'y'), "z"}},
+      {std::string(256, 'y') + "\rz", V{std::string(255, 'y'), "z"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Lines(c.bytes), c.lines) << "bytes: " << c.bytes;
+}
+
+TEST(ReadLine, LongFileAcrossBuffers) {
+  std::string bytes;
+  for (int i = 0; i < 20000; ++i) bytes += "line " + std::to_string(i) + (i % 3 ? "\r\n" : "\n");
+  std::vector<std::string> lines = Lines(bytes);
+  ASSERT_EQ(lines.size(), 20000u);
+  EXPECT_EQ(lines[12345], "line 12345");
+}
+
+TEST(TextFiles, WriteReplacesWholeAndKeepsNoTemporary) {
+  GameTree tree;
+  tree.Write("F.TXT", "old contents that are longer\r\n");
+  TextFile f;
+  OpenForWriting(f, tree.Host("F.TXT"));
+  std::string expected;
+  for (int i = 0; i < 100; ++i) {
+    WriteText(f, "line " + std::to_string(i));
+    WriteLineEnd(f);
+    expected += "line " + std::to_string(i) + "\r\n";
+  }
+  CloseFile(f);
+  EXPECT_EQ(TakeError(), 0);
+  EXPECT_EQ(tree.Read("F.TXT"), expected);
+  EXPECT_EQ(tree.List(""), (std::vector<std::string>{"DOORS", "F.TXT"}));
+}
+
+TEST(TextFiles, FailedWriteLeavesOldBytesAndNoTemporary) {
+  for (Op failing : {Op::kWrite, Op::kSync, Op::kClose, Op::kCommit}) {
+    GameTree tree;
+    tree.Write("F.TXT", "precious\r\n");
+    TestSystem sys;
+    int writes = 0;
+    sys.fault = [&](const orvtest::Call& c) {
+      if (c.op == Op::kWrite && ++writes < 2) return 0;  // the second write fails
+      return c.op == failing ? (failing == Op::kWrite ? platform::kErrShortWrite : 5) : 0;
+    };
+    UseSystem use(sys);
+    {
+      TextFile f;
+      OpenForWriting(f, tree.Host("F.TXT"));
+      for (int i = 0; i < 50; ++i) WriteText(f, "0123456789012345678901234567890123456789\r\n");
+      CloseFile(f);
+      EXPECT_NE(TakeError(), 0) << orvtest::OpName(failing);
+      CloseFile(f);  // closing again after the error is taken does not commit
+      EXPECT_NE(TakeError(), 0);
+    }
+    EXPECT_EQ(tree.Read("F.TXT"), "precious\r\n") << orvtest::OpName(failing);
+    EXPECT_EQ(tree.List(""), (std::vector<std::string>{"DOORS", "F.TXT"}));
+  }
+}
+
+TEST(TextFiles, FileKeptOpenByPendingErrorLeavesNoTemporary) {
+  GameTree tree;
+  {
+    TextFile f;
+    OpenForWriting(f, tree.Host("NEW.TXT"));
+    WriteText(f, "abc");
+    SetError(99);
+    CloseFile(f);  // does nothing while the error is pending
+    EXPECT_EQ(TakeError(), 99);
+  }
+  EXPECT_FALSE(tree.Exists("NEW.TXT"));
+  EXPECT_EQ(tree.List(""), std::vector<std::string>{"DOORS"});
+}
+
+TEST(TextFiles, WriteKeepsPermissionBits) {
+  GameTree tree;
+  tree.Write("F.TXT", "x");
+  chmod(tree.Host("F.TXT").c_str(), 0640);
+  TextFile f;
+  OpenForWriting(f, tree.Host("F.TXT"));
+  WriteText(f, "y");
+  CloseFile(f);
+  ASSERT_EQ(TakeError(), 0);
+  struct stat st;
+  ASSERT_EQ(stat(tree.Host("F.TXT").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+TEST(TextFiles, ReadOnlyRule) {
+  GameTree tree;
+  tree.Write("RO.TXT", "keep\r\n");
+  tree.SetReadOnly("RO.TXT");
+  TextFile r;
+  OpenForReading(r, tree.Host("RO.TXT"));
+  EXPECT_EQ(TakeError(), 0);
+  EXPECT_EQ(ReadLine(r).view(), "keep");
+  CloseFile(r);
+  EXPECT_EQ(TakeError(), 0);
+  TextFile w;
+  OpenForWriting(w, tree.Host("RO.TXT"));
+  EXPECT_NE(TakeError(), 0);
+  TextFile a;
+  OpenForAppending(a, tree.Host("RO.TXT"));
+  EXPECT_NE(TakeError(), 0);
+  DeleteFile(tree.Host("RO.TXT"));
+  EXPECT_NE(TakeError(), 0);
+  EXPECT_EQ(tree.Read("RO.TXT"), "keep\r\n");
+  EXPECT_EQ(tree.List(""), (std::vector<std::string>{"DOORS", "RO.TXT"}));
+}
+
+TEST(TextFiles, AppendAndDelete) {
+  GameTree tree;
+  tree.Write("LOG.TXT", "one\r\n\x1a");
+  TextFile a;
+  OpenForAppending(a, tree.Host("LOG.TXT"));
+  WriteText(a, "two\r\n");
+  CloseFile(a);
+  EXPECT_EQ(TakeError(), 0);
+  EXPECT_EQ(tree.Read("LOG.TXT"), "one\r\n\x1atwo\r\n");
+
+  TextFile missing;
+  OpenForAppending(missing, tree.Host("NONE.TXT"));
+  EXPECT_NE(TakeError(), 0);
+  EXPECT_FALSE(tree.Exists("NONE.TXT"));
+
+  DeleteFile(tree.Host("LOG.TXT"));
+  EXPECT_EQ(TakeError(), 0);
+  EXPECT_FALSE(tree.Exists("LOG.TXT"));
+  DeleteFile(tree.Host("LOG.TXT"));
+  EXPECT_NE(TakeError(), 0);
+  DeleteFile(tree.Host("DOORS"));  // a folder is not a file
+  EXPECT_NE(TakeError(), 0);
+}
+
+TEST(TextFiles, FailedAppendIsCutBack) {
+  GameTree tree;
+  tree.Write("LOG.TXT", "old\r\n");
+  TestSystem sys;
+  sys.fault = [](const orvtest::Call& c) { return c.op == Op::kWrite ? platform::kErrShortWrite : 0; };
+  UseSystem use(sys);
+  TextFile a;
+  OpenForAppending(a, tree.Host("LOG.TXT"));
+  WriteText(a, "news line one\r\nnews line two\r\n");
+  CloseFile(a);
+  EXPECT_NE(TakeError(), 0);
+  EXPECT_EQ(tree.Read("LOG.TXT"), "old\r\n");
+}
+
+TEST(TextFiles, SlashesReachTheSameFile) {
+  GameTree tree;
+  tree.Write("DOORS/F.TXT", "same\r\n");
+  TextFile f;
+  OpenForReading(f, "C:/DOORS/F.TXT");
+  setenv("DOS_DRIVES", ("C=" + tree.root()).c_str(), 1);
+  TakeError();
+  OpenForReading(f, "C:/DOORS/F.TXT");
+  EXPECT_EQ(TakeError(), 0);
+  EXPECT_EQ(ReadLine(f).view(), "same");
+  CloseFile(f);
+  EXPECT_EQ(TakeError(), 0);
+}
+
+TEST(PendingError, EverythingWaits) {
+  GameTree tree;
+  tree.Write("F.TXT", "a\r\n");
+  TestSystem sys;
+  sys.input = "typed\n";
+  UseSystem use(sys);
+  TextFile f;
+  OpenForReading(f, tree.Host("F.TXT"));
+  SetError(7);
+  EXPECT_EQ(ReadLine(f).view(), "");
+  EXPECT_TRUE(AtEnd(f));
+  ConsoleWrite("hidden");
+  ConsoleWriteLine("hidden");
+  EXPECT_EQ(ConsoleReadLine().view(), "");
+  DeleteFile(tree.Host("F.TXT"));
+  CloseFile(f);
+  EXPECT_EQ(TakeError(), 7);
+  EXPECT_EQ(TakeError(), 0);
+  EXPECT_EQ(sys.output, "");
+  EXPECT_TRUE(tree.Exists("F.TXT"));
+  EXPECT_EQ(ConsoleReadLine().view(), "typed");
+  EXPECT_EQ(ReadLine(f).view(), "a");
+  CloseFile(f);
+  EXPECT_EQ(TakeError(), 0);
+}
+
+TEST(PendingError, WrongStateFails) {
+  TextFile f;
+  ReadLine(f);
+  EXPECT_NE(TakeError(), 0);
+  WriteText(f, "x");
+  EXPECT_NE(TakeError(), 0);
+  CloseFile(f);
+  EXPECT_NE(TakeError(), 0);
+}
+
+TEST(Console, LinesAndEndOfInput) {
+  TestSystem sys;
+  sys.input = "first\r\n" + std::string(300, 'k') + "\nlast";
+  UseSystem use(sys);
+  ConsoleWrite("a");
+  ConsoleWriteLine("b");
+  EXPECT_EQ(sys.output, "ab\r\n");
+  EXPECT_EQ(ConsoleReadLine().view(), "first");
+  EXPECT_EQ(ConsoleReadLine().view(), std::string(254, 'k'));
+  EXPECT_EQ(ConsoleReadLine().view(), "last");
+  EXPECT_EQ(ConsoleReadLine().view(), "");
+  EXPECT_EQ(ConsoleReadLine().view(), "");
+}
+
+}  // namespace
