@@ -6,13 +6,14 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <initializer_list>
 
 namespace platform {
 namespace {
 
 constexpr int kSlots = 8;
 constexpr int kPathMax = 4096;
+
+const int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 char paths[kSlots][kPathMax];
 volatile sig_atomic_t used[kSlots];
@@ -32,8 +33,21 @@ void InstallInterruptCleanup() {
   std::memset(&sa, 0, sizeof sa);
   sa.sa_handler = OnSignal;
   sigemptyset(&sa.sa_mask);
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaction(sig, &sa, nullptr);
+  for (int sig : kCleanupSignals) sigaction(sig, &sa, nullptr);
   signal(SIGPIPE, SIG_IGN);  // a closed console must not kill a save half way
+}
+
+static_assert(sizeof(sigset_t) <= sizeof(unsigned long long[16]), "signal mask fits");
+
+BlockInterrupts::BlockInterrupts() {
+  sigset_t block;
+  sigemptyset(&block);
+  for (int sig : kCleanupSignals) sigaddset(&block, sig);
+  sigprocmask(SIG_BLOCK, &block, reinterpret_cast<sigset_t*>(saved_));
+}
+
+BlockInterrupts::~BlockInterrupts() {
+  sigprocmask(SIG_SETMASK, reinterpret_cast<sigset_t*>(saved_), nullptr);
 }
 
 void RegisterTemp(const char* host_path) {

@@ -6,6 +6,19 @@
 namespace platform {
 
 void InstallInterruptCleanup();
+
+// Holds off the interrupts that clean up, for the life of the guard, so that
+// a temporary file is never created, renamed or removed unregistered.
+class BlockInterrupts {
+ public:
+  BlockInterrupts();
+  ~BlockInterrupts();
+  BlockInterrupts(const BlockInterrupts&) = delete;
+  BlockInterrupts& operator=(const BlockInterrupts&) = delete;
+
+ private:
+  unsigned long long saved_[16];  // room for the old signal mask
+};
 void RegisterTemp(const char* host_path);
 void UnregisterTemp(const char* host_path);
 

@@ -88,13 +88,19 @@ class PosixSystem : public System {
     static unsigned counter = 0;
     std::string temp;
     int fd = -1;
-    for (int tries = 0; fd < 0 && tries < 100; ++tries) {
-      temp = host + "." + std::to_string(getpid()) + "." + std::to_string(++counter) + ".tmp";
-      fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-      if (fd < 0 && errno != EEXIST) return Err();
+    int rc = 0;
+    {
+      // No interrupt between creating the file and registering it for removal.
+      BlockInterrupts blocked;
+      for (int tries = 0; fd < 0 && tries < 100; ++tries) {
+        temp = host + "." + std::to_string(getpid()) + "." + std::to_string(++counter) + ".tmp";
+        fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) break;
+      }
+      if (fd < 0) rc = errno == EEXIST ? EEXIST : Err();
+      if (fd >= 0) RegisterTemp(temp.c_str());
     }
-    if (fd < 0) return EEXIST;
-    RegisterTemp(temp.c_str());
+    if (fd < 0) return rc;
     if (exists) {
       fchmod(fd, st.st_mode & 07777);
       if (fchown(fd, st.st_uid, st.st_gid) != 0) {
@@ -135,8 +141,11 @@ class PosixSystem : public System {
   int Close(FileId file) override { return close(static_cast<int>(file)) == 0 ? 0 : Err(); }
 
   int CommitReplacement(const Replacement& r) override {
-    if (rename(r.temp.c_str(), r.target.c_str()) != 0) return Err();
-    UnregisterTemp(r.temp.c_str());
+    {
+      BlockInterrupts blocked;
+      if (rename(r.temp.c_str(), r.target.c_str()) != 0) return Err();
+      UnregisterTemp(r.temp.c_str());
+    }
     return SyncFolderOf(r.target);
   }
 
@@ -152,6 +161,7 @@ class PosixSystem : public System {
 
   void DiscardReplacement(FileId file, const Replacement& r) override {
     if (file != kNoFile) close(static_cast<int>(file));
+    BlockInterrupts blocked;
     unlink(r.temp.c_str());
     UnregisterTemp(r.temp.c_str());
   }
