@@ -10,6 +10,7 @@
 #include "settings/settings.h"
 #include "settings/setup.h"
 #include "textio/console.h"
+#include "textio/textfile.h"
 
 namespace {
 
@@ -42,6 +43,9 @@ void InstallSequence() {
 
 int RunMenu() {
   for (;;) {
+    // Jobs take their own errors; one left pending would silence the screen
+    // and make every later answer read as Enter, quitting unasked.
+    TakeError();
     ShowScreen();
     Text answer = UpperCase(AskWithDefault("Choice", "Q"));
     switch (answer.empty() ? '\0' : answer[0]) {

@@ -1,0 +1,134 @@
+// End-to-end tests of the set-up menu: the screen, the choice, and the
+// settings check and folder prompt of the install and uninstall choices.
+#include "shell/menu.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/game_tree.h"
+
+namespace {
+
+using orvtest::Call;
+using orvtest::Crlf;
+using orvtest::GameTree;
+using orvtest::Op;
+using orvtest::TestSystem;
+
+const std::string kCfg = std::string(orvtest::kOrvelt) + "ORVELT.CFG";
+
+std::string Menu() {
+  return Crlf("\n"
+              "Brackenmor's Orvelt 1.0 set-up      orvelt folder: C:\\DOORS\\LORD\\IGMS\\ORVELT\\\n"
+              "------------------------------------------------------------------\n"
+              "  C  Configure every setting (ORVELT.CFG)\n"
+              "  I  Install into LORD (3RDPARTY.DAT)\n"
+              "  U  Uninstall from LORD\n"
+              "  R  Reset the orvelt (wipe ORVELT.DAT)\n"
+              "  V  View the activity log (ORVELT.LOG)\n"
+              "  Q  Quit\n") +
+         "Choice [Q]: ";
+}
+
+const std::string kFolderPrompt = "Your LORD folder [C:\\DOORS\\LORD\\]: ";
+// What install says in a tree without 3RDPARTY.DAT.
+const std::string kCannotInstall =
+    Crlf("Cannot read C:\\DOORS\\LORD\\3RDPARTY.DAT - is C:\\DOORS\\LORD\\ your LORD folder?\n");
+const std::string kNoValidCfg =
+    Crlf("No valid ORVELT.CFG yet - writing the defaults (change them with C).\n");
+
+// ORVELT.CFG as the program writes it from the defaults.
+std::string DefaultCfg() {
+  GameTree other;
+  EXPECT_EQ(other.Run({"DEFAULTS"}).code, 0);
+  return other.Read(kCfg);
+}
+
+// A valid ORVELT.CFG that a rewrite would change: the defaults file with a
+// comment of the operator's own at the end.
+std::string HandMade() { return DefaultCfg() + "; kept by hand\r\n"; }
+
+bool IsCfg(const Call& c) { return c.name.ends_with("\\ORVELT.CFG"); }
+
+TEST(Menu, EnterAndQQuit) {
+  // Input that runs out acts as Enter.
+  for (std::string typed : {"\n", "", " \t \n", "q\n", "quit\n", "Q!\n", "  queue  \n"}) {
+    GameTree tree;
+    orvtest::RunResult r = tree.Run({}, typed);
+    EXPECT_EQ(r.code, 0) << typed;
+    EXPECT_EQ(r.out, Menu()) << typed;
+    EXPECT_EQ(tree.List(orvtest::kOrvelt), std::vector<std::string>{"orvecfg"}) << typed;
+  }
+}
+
+TEST(Menu, OtherAnswersShowTheMenuAgain) {
+  // Unknown letters, a digit and punctuation show the menu again without a
+  // word; a lower-case letter with blanks chooses like its capital.
+  GameTree tree;
+  orvtest::RunResult r = tree.Run({}, "X\n7\n?\n-Q\n u \n\n");
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out, Menu() + Menu() + Menu() + Menu() + Menu() + kFolderPrompt +
+                       Crlf("Cannot read C:\\DOORS\\LORD\\3RDPARTY.DAT.\n") + Menu());
+}
+
+TEST(Menu, InstallWithoutValidSettingsWritesTheDefaults) {
+  struct Case {
+    const char* what;
+    bool cfg;            // an ORVELT.CFG is there at first
+    bool create_fails;   // ORVELT.CFG can't be written
+  } cases[] = {
+      {"no file", false, false},
+      {"invalid file", true, false},
+      {"no file, not writable", false, true},
+  };
+  std::string defaults = DefaultCfg();
+  for (const Case& c : cases) {
+    GameTree tree;
+    if (c.cfg) tree.Write(kCfg, "NEWS = maybe\r\n");
+    TestSystem sys;
+    if (c.create_fails) {
+      sys.fault = [](const Call& call) { return call.op == Op::kCreate && IsCfg(call) ? 5 : 0; };
+    }
+    sys.input = "I\n\n";
+    EXPECT_EQ(tree.RunInProcess(sys, {}), 0) << c.what;
+    EXPECT_EQ(sys.output, Menu() + kNoValidCfg + kFolderPrompt + kCannotInstall + Menu()) << c.what;
+    if (c.create_fails) {
+      EXPECT_FALSE(tree.Exists(kCfg)) << c.what;
+    } else {
+      EXPECT_EQ(tree.Read(kCfg), defaults) << c.what;
+    }
+  }
+}
+
+TEST(Menu, InstallWithValidSettingsLeavesTheFile) {
+  GameTree tree;
+  tree.Write(kCfg, HandMade());
+  orvtest::RunResult r = tree.Run({}, "I\n\n");
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out, Menu() + kFolderPrompt + kCannotInstall + Menu());
+  EXPECT_EQ(tree.Read(kCfg), HandMade());
+}
+
+TEST(Menu, InstallWhenSettingsFileUnreadableSkipsTheSave) {
+  // Start-up reads the file; choice I's reload finds it there but can't read
+  // it: no message and no attempt to write it, straight to the folder.
+  GameTree tree;
+  tree.Write(kCfg, HandMade());
+  TestSystem sys;
+  int opens = 0;
+  bool created = false;
+  sys.fault = [&](const Call& c) {
+    if (!IsCfg(c)) return 0;
+    if (c.op == Op::kCreate) created = true;
+    return c.op == Op::kOpenRead && ++opens > 1 ? 5 : 0;
+  };
+  sys.input = "I\n\n";
+  EXPECT_EQ(tree.RunInProcess(sys, {}), 0);
+  EXPECT_EQ(sys.output, Menu() + kFolderPrompt + kCannotInstall + Menu());
+  EXPECT_EQ(opens, 2);
+  EXPECT_FALSE(created);
+  EXPECT_EQ(tree.Read(kCfg), HandMade());
+}
+
+}  // namespace
