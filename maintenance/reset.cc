@@ -1,4 +1,26 @@
-// The reset of the game data. TODO: fill in.
+// The reset of the game data: after the operator types YES, ORVELT.DAT is
+// deleted from the orvelt folder so the game starts afresh. Nothing else is
+// touched.
+#include "common/helpers.h"
+#include "common/module_strings.h"
 #include "maintenance/maintenance.h"
+#include "textio/console.h"
+#include "textio/textfile.h"
 
-void ResetGameData() {}
+void ResetGameData() {
+  // The answer comes back trimmed, so " yes " confirms as well as YES.
+  Text answer = AskWithDefault(
+      "Reset the orvelt?  Every player's Counting House and record is wiped.  Type YES", "NO");
+  if (UpperCase(answer) != "YES") {
+    ConsoleWriteLine("Nothing changed.");
+    return;
+  }
+  DeleteFile(Join({GameFolder, "ORVELT.DAT"}));
+  // Whatever made the delete fail (missing, read-only, refused), the file is
+  // still as it was, and that is all the operator needs to hear.
+  if (TakeError() == 0) {
+    ConsoleWriteLine("ORVELT.DAT deleted - the orvelt starts afresh.");
+  } else {
+    ConsoleWriteLine("There was no ORVELT.DAT to delete.");
+  }
+}

@@ -1,0 +1,260 @@
+// Menu choices R and V end to end: the real program is run through the menu
+// and its whole console transcript compared as bytes.
+#include "maintenance/maintenance.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/game_tree.h"
+
+namespace {
+
+using orvtest::Crlf;
+using orvtest::GameTree;
+using orvtest::kDosOrvelt;
+using orvtest::kOrvelt;
+
+const std::string kDat = std::string(kOrvelt) + "ORVELT.DAT";
+const std::string kLog = std::string(kOrvelt) + "ORVELT.LOG";
+
+const char kResetPrompt[] =
+    "Reset the orvelt?  Every player's Counting House and record is wiped.  Type YES [NO]: ";
+const char kPause[] = "-- Enter for more, Q to stop -- ";
+
+// One showing of the menu, up to the cursor behind the choice prompt.
+std::string Menu() {
+  return Crlf("\nBrackenmor's Orvelt 1.0 set-up      orvelt folder: " + std::string(kDosOrvelt) +
+              "\n" + std::string(66, '-') +
+              "\n"
+              "  C  Configure every setting (ORVELT.CFG)\n"
+              "  I  Install into LORD (3RDPARTY.DAT)\n"
+              "  U  Uninstall from LORD\n"
+              "  R  Reset the orvelt (wipe ORVELT.DAT)\n"
+              "  V  View the activity log (ORVELT.LOG)\n"
+              "  Q  Quit\n") +
+         "Choice [Q]: ";
+}
+
+// The whole transcript of a run that shows the menu, runs one or more jobs
+// whose console output together is `jobs`, and ends on the menu.
+std::string Transcript(const std::string& jobs) { return Menu() + jobs + Menu(); }
+
+// "line N" for N from `first` to `last`, each ended by CR LF.
+std::string Lines(int first, int last) {
+  std::string s;
+  for (int i = first; i <= last; ++i) s += "line " + std::to_string(i) + "\r\n";
+  return s;
+}
+
+// ----- Reset ---------------------------------------------------------------
+
+TEST(Reset, AnswersThatConfirmAndThoseThatDoNot) {
+  struct Case {
+    std::string answer;
+    bool confirms;
+  } cases[] = {
+      {"YES", true}, {"yes", true},  {" Yes ", true},       {"\tYES", true},
+      {"Y", false},  {"YES!", false}, {"YES PLEASE", false}, {"NO", false},
+      {"", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("answer [" + c.answer + "]");
+    GameTree tree;
+    tree.Write(kDat, "players");
+    tree.Write(kLog, "log\r\n");
+    orvtest::RunResult r = tree.Run({}, "R\n" + c.answer + "\n");
+    EXPECT_EQ(r.code, 0);
+    std::string message = c.confirms ? "ORVELT.DAT deleted - the orvelt starts afresh.\r\n"
+                                     : "Nothing changed.\r\n";
+    EXPECT_EQ(r.out, Transcript(kResetPrompt + message));
+    EXPECT_EQ(tree.Exists(kDat), !c.confirms);
+    if (!c.confirms) {
+      EXPECT_EQ(tree.Read(kDat), "players");
+    }
+    // Nothing but ORVELT.DAT is ever touched.
+    EXPECT_EQ(tree.Read(kLog), "log\r\n");
+    std::vector<std::string> expected_files{"ORVELT.LOG", "orvecfg"};
+    if (!c.confirms) expected_files.insert(expected_files.begin(), "ORVELT.DAT");
+    EXPECT_EQ(tree.List(kOrvelt), expected_files);
+  }
+}
+
+TEST(Reset, NoGameDataToDelete) {
+  GameTree tree;
+  orvtest::RunResult r = tree.Run({}, "R\nYES\n");
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out, Transcript(std::string(kResetPrompt) + "There was no ORVELT.DAT to delete.\r\n"));
+}
+
+TEST(Reset, SecondResetFindsNothingLeft) {
+  GameTree tree;
+  tree.Write(kDat, "players");
+  orvtest::RunResult r = tree.Run({}, "R\nyes\nR\nYES\n");
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out, Menu() + kResetPrompt + "ORVELT.DAT deleted - the orvelt starts afresh.\r\n" +
+                       Menu() + kResetPrompt + "There was no ORVELT.DAT to delete.\r\n" + Menu());
+  EXPECT_FALSE(tree.Exists(kDat));
+}
+
+TEST(Reset, ReadOnlyGameDataStays) {
+  GameTree tree;
+  tree.Write(kDat, "players");
+  tree.SetReadOnly(kDat);
+  orvtest::RunResult r = tree.Run({}, "R\nYES\n");
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out, Transcript(std::string(kResetPrompt) + "There was no ORVELT.DAT to delete.\r\n"));
+  EXPECT_EQ(tree.Read(kDat), "players");
+}
+
+// ----- Log viewer ----------------------------------------------------------
+
+TEST(LogViewer, NoLog) {
+  GameTree tree;
+  orvtest::RunResult r = tree.Run({}, "V\n");
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out, Transcript("No ORVELT.LOG yet.\r\n"));
+  EXPECT_EQ(tree.List(kOrvelt), std::vector<std::string>{"orvecfg"});
+}
+
+TEST(LogViewer, ShowsEachLineAsItStands) {
+  struct Case {
+    const char* what;
+    std::string log;
+    std::string shown;
+  } cases[] = {
+      {"empty", "", ""},
+      {"starts with Ctrl-Z", "\x1A" "line 1\r\n", ""},
+      {"CR LF", "one\r\n\r\ntwo\r\n", "one\r\n\r\ntwo\r\n"},
+      {"LF only", "one\n\ntwo\n", "one\r\n\r\ntwo\r\n"},
+      {"CR only", "one\r\rtwo\r", "one\r\n\r\ntwo\r\n"},
+      {"last line without an end", "one\r\ntwo", "one\r\ntwo\r\n"},
+      {"text after Ctrl-Z", "one\r\ntwo\x1Ahidden\r\nthree\r\n", "one\r\ntwo\r\n"},
+      {"Ctrl-Z after the last line", "one\r\n\x1A\r\nhidden\r\n", "one\r\n"},
+      {"300 characters", std::string(300, 'a') + "\r\nnext\r\n",
+       std::string(255, 'a') + "\r\nnext\r\n"},
+      {"colour codes", "`2Green `%bright ``0 \tand \xB0\r\n", "`2Green `%bright ``0 \tand \xB0\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GameTree tree;
+    tree.Write(kLog, c.log);
+    orvtest::RunResult r = tree.Run({}, "V\n");
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, Transcript(c.shown));
+    // The log is only read.
+    EXPECT_EQ(tree.Read(kLog), c.log);
+    EXPECT_EQ(tree.List(kOrvelt), (std::vector<std::string>{"ORVELT.LOG", "orvecfg"}));
+  }
+}
+
+TEST(LogViewer, PausesAfterEveryTwentiethLine) {
+  struct Case {
+    int lines;
+    std::string replies;
+    std::string shown;
+  } cases[] = {
+      {19, "", Lines(1, 19)},
+      // The pause comes even with no line after it; the viewer then ends.
+      {20, "\n", Lines(1, 20) + kPause},
+      {40, "\n\n", Lines(1, 20) + kPause + Lines(21, 40) + kPause},
+      {45, "\n\n", Lines(1, 20) + kPause + Lines(21, 40) + kPause + Lines(41, 45)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.lines) + " lines");
+    GameTree tree;
+    tree.Write(kLog, Lines(1, c.lines));
+    orvtest::RunResult r = tree.Run({}, "V\n" + c.replies);
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, Transcript(c.shown));
+  }
+}
+
+TEST(LogViewer, RepliesAtThePause) {
+  struct Case {
+    std::string reply;
+    bool stops;
+  } cases[] = {
+      {"q", true},     {"Q", true},      {"Q ", false}, {" q", false},
+      {"QUIT", false}, {"", false},      {"x", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("reply [" + c.reply + "]");
+    GameTree tree;
+    tree.Write(kLog, Lines(1, 45));
+    // Q at the second pause stops a listing that went on; after one that
+    // stopped, the same Q is the menu's choice.
+    orvtest::RunResult r = tree.Run({}, "V\n" + c.reply + "\nQ\n");
+    EXPECT_EQ(r.code, 0);
+    std::string shown = Lines(1, 20) + kPause;
+    if (!c.stops) shown += Lines(21, 40) + kPause;
+    EXPECT_EQ(r.out, Transcript(shown));
+  }
+}
+
+TEST(LogViewer, EveryViewStartsAtTheFirstLine) {
+  GameTree tree;
+  tree.Write(kLog, Lines(1, 25));
+  orvtest::RunResult r = tree.Run({}, "V\nq\nV\n\n");
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out,
+            Menu() + Lines(1, 20) + kPause + Menu() + Lines(1, 20) + kPause + Lines(21, 25) + Menu());
+}
+
+TEST(LogViewer, ReadOnlyLogIsShown) {
+  GameTree tree;
+  tree.Write(kLog, Lines(1, 3));
+  tree.SetReadOnly(kLog);
+  orvtest::RunResult r = tree.Run({}, "V\n");
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out, Transcript(Lines(1, 3)));
+}
+
+// A count of lines that wrapped at 32767 would bring the pauses after lines
+// 32776 and 32796 instead of 32760 and 32780.
+TEST(LogViewer, PausesStayEveryTwentyLinesInALongLog) {
+  constexpr int kLines = 32790;
+  GameTree tree;
+  tree.Write(kLog, Lines(1, kLines));
+  // Input that runs out answers every pause with Enter and then quits.
+  orvtest::RunResult r = tree.Run({}, "V\n");
+  EXPECT_EQ(r.code, 0);
+  std::size_t at = r.out.find("line 32759\r\n");
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_EQ(r.out.substr(at), Lines(32759, 32760) + kPause + Lines(32761, 32780) + kPause +
+                                  Lines(32781, kLines) + Menu());
+  std::size_t pauses = 0;
+  for (std::size_t p = r.out.find(kPause); p != std::string::npos; p = r.out.find(kPause, p + 1)) {
+    ++pauses;
+  }
+  EXPECT_EQ(pauses, std::size_t{kLines / 20});
+}
+
+// A read or close of the log that fails is not reported and is not left
+// pending: the menu carries on as usual.
+TEST(LogViewer, FailuresWhileReadingOrClosingAreDropped) {
+  struct Case {
+    orvtest::Op op;
+    std::string shown;
+  } cases[] = {
+      {orvtest::Op::kRead, ""},
+      {orvtest::Op::kClose, Lines(1, 3)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(orvtest::OpName(c.op));
+    GameTree tree;
+    tree.Write(kLog, Lines(1, 3));
+    orvtest::TestSystem sys;
+    sys.input = "V\nX\n";
+    sys.fault = [&](const orvtest::Call& call) {
+      bool log = call.name.size() >= 10 && call.name.substr(call.name.size() - 10) == "ORVELT.LOG";
+      return log && call.op == c.op ? 5 : 0;
+    };
+    EXPECT_EQ(tree.RunInProcess(sys, {}), 0);
+    // The X choice shows the menu once more, so the console still works.
+    EXPECT_EQ(sys.output, Menu() + c.shown + Menu() + Menu());
+  }
+}
+
+}  // namespace
