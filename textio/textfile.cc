@@ -141,13 +141,20 @@ void OpenForAppending(TextFile& file, std::string_view name) {
   file.append_start = size;
 }
 
-Text ReadLine(TextFile& file) {
+Text ReadLine(TextFile& file) { return ReadLine(file, nullptr); }
+
+Text ReadLine(TextFile& file, bool* cut) {
+  if (cut != nullptr) *cut = false;
   if (!Ready(file, FileState::kReading)) return Text();
   Text line;
   for (int c = Peek(file); c >= 0 && c != '\n' && c != '\r' && c != kCtrlZ && line.size() < Text::kMax;
        c = Peek(file)) {
     line += static_cast<char>(c);
     ++file.pos;
+  }
+  if (cut != nullptr) {
+    int c = Peek(file);
+    *cut = c >= 0 && c != '\n' && c != '\r' && c != kCtrlZ;
   }
   for (int c = Peek(file); c >= 0 && c != kCtrlZ; c = Peek(file)) {
     ++file.pos;

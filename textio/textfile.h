@@ -42,6 +42,9 @@ void OpenForReading(TextFile& file, std::string_view name);
 void OpenForWriting(TextFile& file, std::string_view name);
 void OpenForAppending(TextFile& file, std::string_view name);
 Text ReadLine(TextFile& file);
+// ReadLine that also tells, in *cut, whether the line was longer than 255
+// characters, so that a caller who must write the file back can refuse.
+Text ReadLine(TextFile& file, bool* cut);
 bool AtEnd(TextFile& file);
 void WriteText(TextFile& file, std::string_view text);
 void WriteLineEnd(TextFile& file);
