@@ -1,9 +1,12 @@
-// LORD's module list in memory. TODO: fill in.
+// LORD's module list in memory: see igm_list.h.
 #include "lord/igm_list.h"
 
 #include <new>
 
+#include "common/helpers.h"
+#include "common/module_strings.h"
 #include "platform/system.h"
+#include "textio/textfile.h"
 
 IgmListTable IgmList;
 
@@ -22,8 +25,54 @@ void ReleaseIgmList() {
   IgmList.lines = nullptr;
 }
 
-Text UseLordFolder(std::string_view) { return Text(); }
-bool LoadIgmList(std::string_view) { return false; }
-bool SaveIgmList(std::string_view) { return false; }
-bool IsModuleEntry(std::string_view) { return false; }
-Text ModuleEntryLine(std::string_view) { return Text(); }
+Text UseLordFolder(std::string_view folder) {
+  LordFolder = folder;
+  return LordPath("3RDPARTY.DAT");
+}
+
+bool LoadIgmList(std::string_view path) {
+  IgmList.count = 0;
+  IgmList.cut = false;
+  TextFile file;
+  OpenForReading(file, path);
+  if (TakeError() != 0) return false;
+  while (!AtEnd(file) && IgmList.count < kIgmCapacity) {
+    bool long_line = false;
+    Text line = ReadLine(file, &long_line);
+    if (ErrorPending()) break;
+    if (long_line) IgmList.cut = true;
+    IgmList.lines[IgmList.count++] = line;
+  }
+  // A read that failed part way leaves only some of the file in the table:
+  // no caller may write that back, so it counts as a failed load.
+  if (TakeError() != 0) return false;
+  if (!AtEnd(file)) IgmList.cut = true;
+  CloseFile(file);
+  return TakeError() == 0;
+}
+
+bool SaveIgmList(std::string_view path) {
+  TextFile file;
+  OpenForWriting(file, path);
+  if (TakeError() != 0) return false;
+  for (int k = 0; k < IgmList.count; ++k) {
+    WriteText(file, IgmList.lines[k]);
+    WriteLineEnd(file);
+  }
+  CloseFile(file);
+  return TakeError() == 0;
+}
+
+bool IsModuleEntry(std::string_view line) {
+  Text upper = UpperCase(line);
+  std::string_view u = upper;
+  if (u.find("ORVELT.EXE") != std::string_view::npos) return true;
+  // The word without its extension, followed by a blank or last on the line,
+  // counts only beside this copy's own folder.
+  bool word = u.find("ORVELT ") != std::string_view::npos || u.ends_with("ORVELT");
+  return word && u.find(UpperCase(GameFolder).view()) != std::string_view::npos;
+}
+
+Text ModuleEntryLine(std::string_view folder) {
+  return Join({GameFolder, "ORVELT.EXE", " * ", folder});
+}

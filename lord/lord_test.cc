@@ -1,0 +1,424 @@
+// Install and uninstall end to end: the real program run in a game tree, with
+// 3RDPARTY.DAT, LOGNOW.TXT and the console compared as bytes.
+#include "lord/lord.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/game_tree.h"
+
+namespace {
+
+using orvtest::Crlf;
+using orvtest::GameTree;
+using orvtest::kLord;
+using orvtest::Op;
+using orvtest::RunResult;
+using orvtest::TestSystem;
+using V = std::vector<std::string>;
+
+const std::string kList = std::string(kLord) + "3RDPARTY.DAT";
+const std::string kNewsFile = std::string(kLord) + "LOGNOW.TXT";
+const std::string kLordDos(orvtest::kDosLord);
+const std::string kListDos = kLordDos + "3RDPARTY.DAT";
+const std::string kName = "`%Brackenmor's `0Orvelt";
+const std::string kNews = Crlf(
+    "  `2The gates of `%Orvelt Brackenmor `2stand open to all travellers!\n"
+    "                                 `2-`0=`2-`0=`2-`0=`2-\n");
+const std::string kOldNews = "`2Yesterday's news\r\n";
+const std::string kOther = "C:\\DOORS\\LORD\\IGMS\\OTHER\\OTHER.EXE\r\n`2The Other Place\r\n";
+const std::string kMore = "C:\\DOORS\\LORD\\IGMS\\MORE\\MORE.EXE * C:\\DOORS\\LORD\\\r\n`2More\r\n";
+const std::string kOldEntry = "D:\\OLD\\ORVELT.EXE * C:\\LORD\\\r\nOld Orvelt\r\n";
+
+std::string Entry(const std::string& folder) {
+  return std::string(orvtest::kDosOrvelt) + "ORVELT.EXE * " + folder;
+}
+std::string Pair(const std::string& folder) { return Entry(folder) + "\r\n" + kName + "\r\n"; }
+
+// Lines "L1" to "Ln", each ended by CR LF.
+std::string Numbered(int n) {
+  std::string s;
+  for (int k = 1; k <= n; ++k) s += "L" + std::to_string(k) + "\r\n";
+  return s;
+}
+
+std::string Added(const std::string& path, const std::string& folder) {
+  return Crlf("Added to " + path + ":\n  " + Entry(folder) + "\n  " + kName + "\n");
+}
+std::string AlreadyIn(const std::string& path) { return "Brackenmor's Orvelt is already in " + path + ".\r\n"; }
+std::string TooLong(const std::string& path) { return path + " is too long.\r\n"; }
+std::string CannotWrite(const std::string& path) { return "Cannot write " + path + ".\r\n"; }
+std::string Removed(const std::string& path) {
+  return "Removed from " + path + ".  Its files and ORVELT.DAT are still here.\r\n";
+}
+std::string NotIn(const std::string& path) { return "The orvelt is not in " + path + ".\r\n"; }
+
+// A valid ORVELT.CFG, so that INSTALL goes straight to LORD's files.
+void WriteSettings(const GameTree& tree) {
+  RunResult r = tree.Run({"DEFAULTS"});
+  ASSERT_EQ(r.code, 0) << "DEFAULTS failed: " << r.out;
+}
+
+bool ListNamesList(const std::string& name) { return name.find("3RDPARTY.DAT") != std::string::npos; }
+bool NamesNews(const std::string& name) { return name.find("LOGNOW.TXT") != std::string::npos; }
+
+TEST(Lord, NewsLinesAre126Bytes) { EXPECT_EQ(kNews.size(), 126u); }
+
+TEST(Install, Outcomes) {
+  struct Case {
+    const char* what;
+    V args;                          // words after INSTALL
+    std::optional<std::string> list;  // 3RDPARTY.DAT before; none: missing
+    std::string out;
+    int code;
+    std::optional<std::string> after;  // 3RDPARTY.DAT after; none: unchanged
+  } cases[] = {
+      {"CR LF list", {}, kOther, Added(kListDos, kLordDos), 0, kOther + Pair(kLordDos)},
+      {"LF list", {}, "a\nb\n", Added(kListDos, kLordDos), 0, "a\r\nb\r\n" + Pair(kLordDos)},
+      {"CR list", {}, "a\rb\r", Added(kListDos, kLordDos), 0, "a\r\nb\r\n" + Pair(kLordDos)},
+      {"no last line end", {}, "a\r\nb", Added(kListDos, kLordDos), 0, "a\r\nb\r\n" + Pair(kLordDos)},
+      {"Ctrl-Z and after dropped", {}, kOther + "\x1a" "tail\r\n", Added(kListDos, kLordDos), 0,
+       kOther + Pair(kLordDos)},
+      {"empty list", {}, "", Added(kListDos, kLordDos), 0, Pair(kLordDos)},
+      {"folder typed without backslash", {"C:\\DOORS\\LORD"}, kOther, Added(kListDos, kLordDos), 0,
+       kOther + Pair(kLordDos)},
+      {"folder kept as typed", {"c:\\doors\\lord"}, kOther,
+       Added("c:\\doors\\lord\\3RDPARTY.DAT", "c:\\doors\\lord\\"), 0, kOther + Pair("c:\\doors\\lord\\")},
+      {"248 lines", {}, Numbered(248), Added(kListDos, kLordDos), 0, Numbered(248) + Pair(kLordDos)},
+      {"this folder's entry there", {}, kOther + Pair(kLordDos) + kMore, AlreadyIn(kListDos), 0, {}},
+      {"another folder's entry there", {}, kOther + kOldEntry, AlreadyIn(kListDos), 0, {}},
+      {"entry without extension", {}, "a\n" + std::string(orvtest::kDosOrvelt) + "orvelt *\n",
+       AlreadyIn(kListDos), 0, {}},
+      {"entry in a list too long", {}, Pair(kLordDos) + Numbered(258), AlreadyIn(kListDos), 0, {}},
+      {"249 lines", {}, Numbered(249), TooLong(kListDos), 1, {}},
+      {"250 lines", {}, Numbered(250), TooLong(kListDos), 1, {}},
+      {"260 lines", {}, Numbered(260), TooLong(kListDos), 1, {}},
+      {"entry beyond 250 lines", {}, Numbered(250) + Pair(kLordDos), TooLong(kListDos), 1, {}},
+      {"300-character line", {}, kOther + std::string(300, 'x') + "\r\n", TooLong(kListDos), 1, {}},
+      {"missing list", {}, {}, "Cannot read " + kListDos + " - is " + kLordDos + " your LORD folder?\r\n", 1, {}},
+      {"missing folder typed without backslash", {"C:\\NOLORD"}, {},
+       "Cannot read C:\\NOLORD\\3RDPARTY.DAT - is C:\\NOLORD\\ your LORD folder?\r\n", 1, {}},
+  };
+  for (const Case& c : cases) {
+    GameTree tree;
+    WriteSettings(tree);
+    if (c.list) tree.Write(kList, *c.list);
+    tree.Write(kNewsFile, kOldNews);
+    V args{"INSTALL"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    RunResult r = tree.Run(args);
+    EXPECT_EQ(r.out, c.out) << c.what;
+    EXPECT_EQ(r.code, c.code) << c.what;
+    if (c.list) {
+      EXPECT_EQ(tree.Read(kList), c.after.value_or(*c.list)) << c.what;
+    } else {
+      EXPECT_FALSE(tree.Exists(kList)) << c.what;
+    }
+    EXPECT_EQ(tree.Read(kNewsFile), kOldNews + (c.after ? kNews : "")) << c.what;
+    V names = c.list ? V{"3RDPARTY.DAT", "IGMS", "LOGNOW.TXT"} : V{"IGMS", "LOGNOW.TXT"};
+    EXPECT_EQ(tree.List(kLord), names) << c.what;
+  }
+}
+
+// An empty folder means the current folder: the bare file names.
+TEST(Install, EmptyFolderIsTheCurrentFolder) {
+  GameTree tree;
+  WriteSettings(tree);
+  RunResult r = tree.Run({"INSTALL", ""});
+  EXPECT_EQ(r.out, "Cannot read 3RDPARTY.DAT - is  your LORD folder?\r\n");
+  EXPECT_EQ(r.code, 1);
+
+  tree.Write("3RDPARTY.DAT", kOther);
+  tree.Write("LOGNOW.TXT", kOldNews);
+  r = tree.Run({"INSTALL", ""});
+  EXPECT_EQ(r.out, Added("3RDPARTY.DAT", ""));
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(tree.Read("3RDPARTY.DAT"), kOther + Entry("") + "\r\n" + kName + "\r\n");
+  EXPECT_EQ(Entry("").back(), ' ');
+  EXPECT_EQ(tree.Read("LOGNOW.TXT"), kOldNews + kNews);
+}
+
+// The news file is LORD's: never created, and its troubles are not reported.
+TEST(Install, NewsFileMissingOrReadOnly) {
+  for (bool missing : {true, false}) {
+    GameTree tree;
+    WriteSettings(tree);
+    tree.Write(kList, kOther);
+    if (!missing) {
+      tree.Write(kNewsFile, kOldNews);
+      tree.SetReadOnly(kNewsFile);
+    }
+    RunResult r = tree.Run({"INSTALL"});
+    EXPECT_EQ(r.out, Added(kListDos, kLordDos)) << missing;
+    EXPECT_EQ(r.code, 0) << missing;
+    EXPECT_EQ(tree.Read(kList), kOther + Pair(kLordDos)) << missing;
+    EXPECT_EQ(tree.Exists(kNewsFile), !missing);
+    if (!missing) {
+      EXPECT_EQ(tree.Read(kNewsFile), kOldNews);
+    }
+  }
+}
+
+TEST(Install, Twice) {
+  GameTree tree;
+  WriteSettings(tree);
+  tree.Write(kList, kOther);
+  tree.Write(kNewsFile, kOldNews);
+  EXPECT_EQ(tree.Run({"INSTALL"}).out, Added(kListDos, kLordDos));
+  RunResult r = tree.Run({"INSTALL"});
+  EXPECT_EQ(r.out, AlreadyIn(kListDos));
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(tree.Read(kList), kOther + Pair(kLordDos));
+  EXPECT_EQ(tree.Read(kNewsFile), kOldNews + kNews);
+}
+
+TEST(Install, ReadOnlyListIsNotWritten) {
+  GameTree tree;
+  WriteSettings(tree);
+  tree.Write(kList, kOther);
+  tree.SetReadOnly(kList);
+  tree.Write(kNewsFile, kOldNews);
+  RunResult r = tree.Run({"INSTALL"});
+  EXPECT_EQ(r.out, CannotWrite(kListDos));
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(tree.Read(kList), kOther);
+  EXPECT_EQ(tree.Read(kNewsFile), kOldNews);
+  EXPECT_EQ(tree.List(kLord), (V{"3RDPARTY.DAT", "IGMS", "LOGNOW.TXT"}));
+}
+
+TEST(Install, LowerCaseFileNames) {
+  GameTree tree;
+  WriteSettings(tree);
+  tree.Write("DOORS/LORD/3rdparty.dat", kOther);
+  tree.Write("DOORS/LORD/lognow.txt", kOldNews);
+  RunResult r = tree.Run({"INSTALL"});
+  EXPECT_EQ(r.out, Added(kListDos, kLordDos));
+  EXPECT_EQ(tree.Read("DOORS/LORD/3rdparty.dat"), kOther + Pair(kLordDos));
+  EXPECT_EQ(tree.Read("DOORS/LORD/lognow.txt"), kOldNews + kNews);
+  EXPECT_EQ(tree.List(kLord), (V{"3rdparty.dat", "IGMS", "lognow.txt"}));
+}
+
+// Faults injected into the file calls of 3RDPARTY.DAT: the list keeps its
+// bytes and the news is not touched.
+TEST(Install, ListFaultsChangeNothing) {
+  struct Case {
+    Op op;
+    int nth;
+    int rc;
+    std::string out;
+  } cases[] = {
+      {Op::kRead, 1, 5, "Cannot read " + kListDos + " - is " + kLordDos + " your LORD folder?\r\n"},
+      {Op::kRead, 2, 5, "Cannot read " + kListDos + " - is " + kLordDos + " your LORD folder?\r\n"},
+      {Op::kCreate, 1, 5, CannotWrite(kListDos)},
+      {Op::kWrite, 1, platform::kErrShortWrite, CannotWrite(kListDos)},
+      {Op::kSync, 1, 5, CannotWrite(kListDos)},
+      {Op::kCommit, 1, 5, CannotWrite(kListDos)},
+  };
+  for (const Case& c : cases) {
+    GameTree tree;
+    WriteSettings(tree);
+    tree.Write(kList, kOther);
+    tree.Write(kNewsFile, kOldNews);
+    TestSystem sys;
+    int seen = 0;
+    sys.fault = [&](const orvtest::Call& call) {
+      return call.op == c.op && ListNamesList(call.name) && ++seen == c.nth ? c.rc : 0;
+    };
+    EXPECT_EQ(tree.RunInProcess(sys, {"INSTALL"}), 1) << OpName(c.op);
+    EXPECT_EQ(sys.output, c.out) << OpName(c.op);
+    EXPECT_EQ(tree.Read(kList), kOther) << OpName(c.op);
+    EXPECT_EQ(tree.Read(kNewsFile), kOldNews) << OpName(c.op);
+    EXPECT_EQ(tree.List(kLord), (V{"3RDPARTY.DAT", "IGMS", "LOGNOW.TXT"})) << OpName(c.op);
+  }
+}
+
+// A news append that fails part way is cut back, silently; the install stands.
+TEST(Install, NewsFaultsAreUndoneSilently) {
+  struct Case {
+    Op op;
+    int rc;
+  } cases[] = {{Op::kOpenAppend, 5}, {Op::kWrite, platform::kErrShortWrite}, {Op::kWrite, 28}, {Op::kSync, 5}};
+  for (const Case& c : cases) {
+    GameTree tree;
+    WriteSettings(tree);
+    tree.Write(kList, kOther);
+    tree.Write(kNewsFile, kOldNews);
+    TestSystem sys;
+    sys.fault = [&](const orvtest::Call& call) { return call.op == c.op && NamesNews(call.name) ? c.rc : 0; };
+    EXPECT_EQ(tree.RunInProcess(sys, {"INSTALL"}), 0) << OpName(c.op);
+    EXPECT_EQ(sys.output, Added(kListDos, kLordDos)) << OpName(c.op);
+    EXPECT_EQ(tree.Read(kList), kOther + Pair(kLordDos)) << OpName(c.op);
+    EXPECT_EQ(tree.Read(kNewsFile), kOldNews) << OpName(c.op);
+  }
+}
+
+TEST(Uninstall, Outcomes) {
+  const std::string x300(300, 'x');
+  struct Case {
+    const char* what;
+    V args;                          // words after UNINSTALL
+    std::optional<std::string> list;  // 3RDPARTY.DAT before; none: missing
+    std::string out;
+    int code;
+    std::optional<std::string> after;  // 3RDPARTY.DAT after; none: unchanged
+  } cases[] = {
+      {"entry in the middle", {}, kOther + Pair(kLordDos) + kMore, Removed(kListDos), 0, kOther + kMore},
+      {"entry on the last line", {}, kOther + Entry(kLordDos) + "\r\n", Removed(kListDos), 0, kOther},
+      {"entry on the last line, no line end", {}, kOther + Entry(kLordDos), Removed(kListDos), 0, kOther},
+      {"entry on the next-to-last line", {}, kOther + Pair(kLordDos), Removed(kListDos), 0, kOther},
+      {"two entries", {}, Pair(kLordDos) + kOther + kOldEntry + kMore, Removed(kListDos), 0, kOther + kMore},
+      {"adjacent entry lines", {},
+       kOther + Entry(kLordDos) + "\r\nD:\\OLD\\ORVELT.EXE\r\nC:\\X\\ORVELT.EXE\r\nfollows\r\nkept\r\n" + kMore,
+       Removed(kListDos), 0, kOther + "kept\r\n" + kMore},
+      {"line after adjacent entries tested", {}, Entry(kLordDos) + "\r\nD:\\OLD\\ORVELT.EXE\r\nkept\r\n",
+       Removed(kListDos), 0, "kept\r\n"},
+      {"only the pair", {}, Pair(kLordDos), Removed(kListDos), 0, ""},
+      {"entry without extension", {}, kOther + std::string(orvtest::kDosOrvelt) + "ORVELT *\r\nname\r\n",
+       Removed(kListDos), 0, kOther},
+      {"LF list rewritten with CR LF", {}, "a\n" + Entry(kLordDos) + "\n" + kName + "\nb\n", Removed(kListDos), 0,
+       "a\r\nb\r\n"},
+      {"Ctrl-Z and after dropped", {}, Pair(kLordDos) + kOther + "\x1a" "tail", Removed(kListDos), 0, kOther},
+      {"250 lines", {}, Pair(kLordDos) + Numbered(248), Removed(kListDos), 0, Numbered(248)},
+      {"folder typed without backslash", {"C:\\DOORS\\LORD"}, kOther + Pair(kLordDos), Removed(kListDos), 0,
+       kOther},
+      {"no entry", {}, kOther + kMore, NotIn(kListDos), 0, {}},
+      {"no entry, LF and Ctrl-Z kept", {}, "a\nb\n\x1a" "z", NotIn(kListDos), 0, {}},
+      {"another folder's word without extension", {}, kOther + "D:\\OLD\\ORVELT *\r\nname\r\n", NotIn(kListDos), 0,
+       {}},
+      {"251 lines with an entry", {}, Pair(kLordDos) + Numbered(249), TooLong(kListDos), 1, {}},
+      {"260 lines", {}, Numbered(260), TooLong(kListDos), 1, {}},
+      {"260 lines with an entry", {}, kOther + Pair(kLordDos) + Numbered(256), TooLong(kListDos), 1, {}},
+      {"300-character line", {}, kOther + x300 + "\r\n" + kMore, TooLong(kListDos), 1, {}},
+      {"300-character line with an entry", {}, Pair(kLordDos) + x300 + "\r\n", TooLong(kListDos), 1, {}},
+      {"missing list", {}, {}, "Cannot read " + kListDos + ".\r\n", 1, {}},
+      {"missing folder typed without backslash", {"C:\\NOLORD"}, {}, "Cannot read C:\\NOLORD\\3RDPARTY.DAT.\r\n", 1,
+       {}},
+  };
+  for (const Case& c : cases) {
+    GameTree tree;
+    if (c.list) tree.Write(kList, *c.list);
+    tree.Write(kNewsFile, kOldNews);
+    V args{"UNINSTALL"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    RunResult r = tree.Run(args);
+    EXPECT_EQ(r.out, c.out) << c.what;
+    EXPECT_EQ(r.code, c.code) << c.what;
+    if (c.list) {
+      EXPECT_EQ(tree.Read(kList), c.after.value_or(*c.list)) << c.what;
+    } else {
+      EXPECT_FALSE(tree.Exists(kList)) << c.what;
+    }
+    EXPECT_EQ(tree.Read(kNewsFile), kOldNews) << c.what;
+    V names = c.list ? V{"3RDPARTY.DAT", "IGMS", "LOGNOW.TXT"} : V{"IGMS", "LOGNOW.TXT"};
+    EXPECT_EQ(tree.List(kLord), names) << c.what;
+  }
+}
+
+TEST(Uninstall, EmptyFolderIsTheCurrentFolder) {
+  GameTree tree;
+  RunResult r = tree.Run({"UNINSTALL", ""});
+  EXPECT_EQ(r.out, "Cannot read 3RDPARTY.DAT.\r\n");
+  EXPECT_EQ(r.code, 1);
+
+  tree.Write("3RDPARTY.DAT", kOther + Entry("") + "\r\n" + kName + "\r\n");
+  r = tree.Run({"UNINSTALL", ""});
+  EXPECT_EQ(r.out, Removed("3RDPARTY.DAT"));
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(tree.Read("3RDPARTY.DAT"), kOther);
+}
+
+TEST(Uninstall, ReadOnlyList) {
+  struct Case {
+    std::string list;
+    std::string out;
+    int code;
+  } cases[] = {
+      {kOther + Pair(kLordDos), CannotWrite(kListDos), 1},
+      {kOther, NotIn(kListDos), 0},
+  };
+  for (const Case& c : cases) {
+    GameTree tree;
+    tree.Write(kList, c.list);
+    tree.SetReadOnly(kList);
+    RunResult r = tree.Run({"UNINSTALL"});
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.code, c.code);
+    EXPECT_EQ(tree.Read(kList), c.list);
+    EXPECT_EQ(tree.List(kLord), (V{"3RDPARTY.DAT", "IGMS"}));
+  }
+}
+
+TEST(Uninstall, LowerCaseFileName) {
+  GameTree tree;
+  tree.Write("DOORS/LORD/3rdparty.dat", kOther + Pair(kLordDos));
+  RunResult r = tree.Run({"UNINSTALL"});
+  EXPECT_EQ(r.out, Removed(kListDos));
+  EXPECT_EQ(tree.Read("DOORS/LORD/3rdparty.dat"), kOther);
+  EXPECT_EQ(tree.List(kLord), (V{"3rdparty.dat", "IGMS"}));
+}
+
+TEST(Uninstall, ListFaultsChangeNothing) {
+  const std::string before = kOther + Pair(kLordDos);
+  struct Case {
+    Op op;
+    int nth;
+    int rc;
+    std::string out;
+  } cases[] = {
+      {Op::kRead, 1, 5, "Cannot read " + kListDos + ".\r\n"},
+      {Op::kRead, 2, 5, "Cannot read " + kListDos + ".\r\n"},
+      {Op::kClose, 1, 5, "Cannot read " + kListDos + ".\r\n"},
+      {Op::kCreate, 1, 5, CannotWrite(kListDos)},
+      {Op::kWrite, 1, platform::kErrShortWrite, CannotWrite(kListDos)},
+      {Op::kSync, 1, 5, CannotWrite(kListDos)},
+      {Op::kCommit, 1, 5, CannotWrite(kListDos)},
+  };
+  for (const Case& c : cases) {
+    GameTree tree;
+    tree.Write(kList, before);
+    TestSystem sys;
+    int seen = 0;
+    sys.fault = [&](const orvtest::Call& call) {
+      return call.op == c.op && ListNamesList(call.name) && ++seen == c.nth ? c.rc : 0;
+    };
+    EXPECT_EQ(tree.RunInProcess(sys, {"UNINSTALL"}), 1) << OpName(c.op);
+    EXPECT_EQ(sys.output, c.out) << OpName(c.op);
+    EXPECT_EQ(tree.Read(kList), before) << OpName(c.op);
+    EXPECT_EQ(tree.List(kLord), (V{"3RDPARTY.DAT", "IGMS"})) << OpName(c.op);
+  }
+}
+
+// Uninstall undoes install: a list in CR LF comes back byte for byte.
+TEST(Lord, InstallThenUninstall) {
+  GameTree tree;
+  WriteSettings(tree);
+  const std::string before = kOther + "\r\n" + kMore;
+  tree.Write(kList, before);
+  ASSERT_EQ(tree.Run({"INSTALL"}).code, 0);
+  RunResult r = tree.Run({"UNINSTALL"});
+  EXPECT_EQ(r.out, Removed(kListDos));
+  EXPECT_EQ(tree.Read(kList), before);
+  EXPECT_EQ(tree.Run({"UNINSTALL"}).out, NotIn(kListDos));
+}
+
+// Menu choices I and U reach the same jobs, with the folder asked for.
+TEST(Lord, MenuChoices) {
+  GameTree tree;
+  WriteSettings(tree);
+  tree.Write(kList, kOther);
+  RunResult r = tree.Run({}, "I\n\nQ\n");
+  EXPECT_EQ(r.code, 0);
+  EXPECT_NE(r.out.find("Your LORD folder [" + kLordDos + "]: " + Added(kListDos, kLordDos)), std::string::npos)
+      << r.out;
+  EXPECT_EQ(tree.Read(kList), kOther + Pair(kLordDos));
+
+  r = tree.Run({}, "U\nC:\\DOORS\\LORD\nQ\n");
+  EXPECT_EQ(r.code, 0);
+  EXPECT_NE(r.out.find("Your LORD folder [" + kLordDos + "]: " + Removed(kListDos)), std::string::npos) << r.out;
+  EXPECT_EQ(tree.Read(kList), kOther);
+}
+
+}  // namespace
