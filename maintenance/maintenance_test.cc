@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "common/module_strings.h"
 #include "tests/game_tree.h"
+#include "textio/textfile.h"
 
 namespace {
 
@@ -231,29 +234,40 @@ TEST(LogViewer, PausesStayEveryTwentyLinesInALongLog) {
   EXPECT_EQ(pauses, std::size_t{kLines / 20});
 }
 
-// A read or close of the log that fails is not reported and is not left
-// pending: the menu carries on as usual.
-TEST(LogViewer, FailuresWhileReadingOrClosingAreDropped) {
+// Failures of the file operations are reported as the text says, or not at
+// all, and never left pending for whatever runs next. The jobs are called
+// directly here because the menu takes stray errors itself.
+TEST(Maintenance, FailuresAreTakenNotLeftPending) {
   struct Case {
+    const char* what;
+    void (*job)();
+    std::string input;
     orvtest::Op op;
     std::string shown;
   } cases[] = {
-      {orvtest::Op::kRead, ""},
-      {orvtest::Op::kClose, Lines(1, 3)},
+      {"reset, delete refused", ResetGameData, "YES\n", orvtest::Op::kDelete,
+       std::string(kResetPrompt) + "There was no ORVELT.DAT to delete.\r\n"},
+      {"viewer, open refused", ViewActivityLog, "", orvtest::Op::kOpenRead,
+       "No ORVELT.LOG yet.\r\n"},
+      {"viewer, read fails", ViewActivityLog, "", orvtest::Op::kRead, ""},
+      {"viewer, close fails", ViewActivityLog, "", orvtest::Op::kClose, Lines(1, 3)},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(orvtest::OpName(c.op));
+    SCOPED_TRACE(c.what);
     GameTree tree;
+    tree.Write(kDat, "players");
     tree.Write(kLog, Lines(1, 3));
     orvtest::TestSystem sys;
-    sys.input = "V\nX\n";
-    sys.fault = [&](const orvtest::Call& call) {
-      bool log = call.name.size() >= 10 && call.name.substr(call.name.size() - 10) == "ORVELT.LOG";
-      return log && call.op == c.op ? 5 : 0;
-    };
-    EXPECT_EQ(tree.RunInProcess(sys, {}), 0);
-    // The X choice shows the menu once more, so the console still works.
-    EXPECT_EQ(sys.output, Menu() + c.shown + Menu() + Menu());
+    sys.input = c.input;
+    sys.fault = [&](const orvtest::Call& call) { return call.op == c.op ? 5 : 0; };
+    setenv("DOS_DRIVES", ("C=" + tree.root()).c_str(), 1);
+    orvtest::UseSystem use(sys);
+    GameFolder = kDosOrvelt;
+    c.job();
+    EXPECT_FALSE(ErrorPending());
+    EXPECT_EQ(sys.output, c.shown);
+    EXPECT_EQ(tree.Read(kDat), "players");
+    EXPECT_EQ(tree.Read(kLog), Lines(1, 3));
   }
 }
 
