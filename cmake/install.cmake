@@ -32,7 +32,8 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
 endif()
 include(CPack)
 
-if(ORVECFG_TESTS)
+# Both checks are shell scripts that run the program built for this host.
+if(ORVECFG_TESTS AND UNIX AND NOT CMAKE_CROSSCOMPILING)
   add_test(NAME install_tree
            COMMAND ${PROJECT_SOURCE_DIR}/scripts/install_test ${CMAKE_COMMAND} ${PROJECT_BINARY_DIR})
   set_tests_properties(install_tree PROPERTIES SKIP_RETURN_CODE 77)
