@@ -1,12 +1,17 @@
 // The end-to-end harness: see game_tree.h.
 #include "tests/game_tree.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -18,18 +23,104 @@
 namespace fs = std::filesystem;
 
 namespace orvtest {
+namespace {
+
+std::string Backslashed(std::string_view rel) {
+  std::string out(rel);
+  std::replace(out.begin(), out.end(), '/', '\\');
+  return out;
+}
+
+#ifdef _WIN32
+
+// A new empty folder in the system's temporary folder, by its full name.
+std::string MakeTempFolder() {
+  char temp[MAX_PATH + 1];
+  DWORD n = GetTempPathA(sizeof temp, temp);
+  if (n == 0 || n > MAX_PATH) throw std::runtime_error("GetTempPath");
+  static unsigned counter = 0;
+  for (int tries = 0; tries < 100; ++tries) {
+    std::string path = std::string(temp) + "orvtree." + std::to_string(GetCurrentProcessId()) +
+                       "." + std::to_string(++counter);
+    if (CreateDirectoryA(path.c_str(), nullptr)) {
+      char full[32768];
+      DWORD len = GetLongPathNameA(path.c_str(), full, sizeof full);
+      return len > 0 && len < sizeof full ? std::string(full, len) : path;
+    }
+    if (GetLastError() != ERROR_ALREADY_EXISTS) break;
+  }
+  throw std::runtime_error("cannot make a temporary folder");
+}
+
+// One word of a command line, quoted so that the C runtime splits it back
+// into exactly this word.
+std::string Quoted(const std::string& word) {
+  if (!word.empty() && word.find_first_of(" \t\"") == std::string::npos) return word;
+  std::string out = "\"";
+  std::size_t slashes = 0;
+  for (char c : word) {
+    if (c == '\\') {
+      ++slashes;
+      continue;
+    }
+    out.append(c == '"' ? slashes * 2 + 1 : slashes, '\\');
+    slashes = 0;
+    out += c;
+  }
+  out.append(slashes * 2, '\\');
+  out += '"';
+  return out;
+}
+
+HANDLE OpenInherited(const std::string& path, DWORD access, DWORD disposition) {
+  SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+  return CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa, disposition,
+                     FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+#endif
+
+}  // namespace
 
 GameTree::GameTree() {
+#ifdef _WIN32
+  root_ = MakeTempFolder();
+#else
   char pattern[] = "/tmp/orvtree.XXXXXX";
   if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp");
   root_ = fs::canonical(pattern).string();
+#endif
   MakeFolder(kOrvelt);
-  fs::copy_file(ORVECFG_BINARY, Host(std::string(kOrvelt) + "orvecfg"));
+  // A cross build names the program by its host path ("/..."), which Windows
+  // under Wine takes on the current drive, the host's root.
+  fs::copy_file(ORVECFG_BINARY, Host(std::string(kOrvelt) + std::string(kProgram)));
 }
 
 GameTree::~GameTree() {
   std::error_code ec;
+#ifdef _WIN32
+  // Windows deletes no read-only file.
+  for (const auto& e : fs::recursive_directory_iterator(root_, ec)) {
+    SetFileAttributesA(e.path().string().c_str(), FILE_ATTRIBUTE_NORMAL);
+  }
+#endif
   fs::remove_all(root_, ec);
+}
+
+std::string GameTree::Host(std::string_view rel) const {
+#ifdef _WIN32
+  return root_ + "\\" + Backslashed(rel);
+#else
+  return root_ + "/" + std::string(rel);
+#endif
+}
+
+std::string GameTree::Dos(std::string_view rel) const {
+#ifdef _WIN32
+  return root_ + "\\" + Backslashed(rel);
+#else
+  return "C:\\" + Backslashed(rel);
+#endif
 }
 
 void GameTree::Write(std::string_view rel, std::string_view bytes) const {
@@ -52,13 +143,19 @@ bool GameTree::Exists(std::string_view rel) const { return fs::exists(Host(rel))
 void GameTree::MakeFolder(std::string_view rel) const { fs::create_directories(Host(rel)); }
 
 void GameTree::SetReadOnly(std::string_view rel) const {
+#ifdef _WIN32
+  DWORD attr = GetFileAttributesA(Host(rel).c_str());
+  SetFileAttributesA(Host(rel).c_str(), (attr & ~FILE_ATTRIBUTE_NORMAL) | FILE_ATTRIBUTE_READONLY);
+#else
   chmod(Host(rel).c_str(), 0444);
+#endif
 }
 
 long long GameTree::ModTime(std::string_view rel) const {
-  struct stat st;
-  if (stat(Host(rel).c_str(), &st) != 0) return -1;
-  return static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+  std::error_code ec;
+  auto t = fs::last_write_time(Host(rel), ec);
+  if (ec) return -1;
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
 }
 
 std::vector<std::string> GameTree::List(std::string_view rel) const {
@@ -68,14 +165,50 @@ std::vector<std::string> GameTree::List(std::string_view rel) const {
   return names;
 }
 
+#ifdef _WIN32
+
 RunResult GameTree::Run(const std::vector<std::string>& args, std::string_view input) const {
-  std::string in_path = root_ + "/.stdin";
-  std::string out_path = root_ + "/.stdout";
-  {
-    std::ofstream in(in_path, std::ios::binary);
-    in.write(input.data(), static_cast<std::streamsize>(input.size()));
+  std::string in_path = Host(".stdin");
+  std::string out_path = Host(".stdout");
+  Write(".stdin", input);
+  std::string program = Host(std::string(kOrvelt) + std::string(kProgram));
+  std::string line = Quoted(program);
+  for (const std::string& a : args) line += " " + Quoted(a);
+
+  RunResult r;
+  HANDLE in = OpenInherited(in_path, GENERIC_READ, OPEN_EXISTING);
+  HANDLE out = OpenInherited(out_path, GENERIC_WRITE, CREATE_ALWAYS);
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdInput = in;
+  si.hStdOutput = out;
+  si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  PROCESS_INFORMATION pi{};
+  if (in != INVALID_HANDLE_VALUE && out != INVALID_HANDLE_VALUE &&
+      CreateProcessA(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                     root_.c_str(), &si, &pi)) {
+    WaitForSingleObject(pi.hProcess, INFINITE);
+    DWORD code = 0;
+    if (GetExitCodeProcess(pi.hProcess, &code)) r.code = static_cast<int>(code);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
   }
-  std::string program = Host(std::string(kOrvelt) + "orvecfg");
+  if (in != INVALID_HANDLE_VALUE) CloseHandle(in);
+  if (out != INVALID_HANDLE_VALUE) CloseHandle(out);
+  r.out = Read(".stdout");
+  fs::remove(in_path);
+  fs::remove(out_path);
+  return r;
+}
+
+#else
+
+RunResult GameTree::Run(const std::vector<std::string>& args, std::string_view input) const {
+  std::string in_path = Host(".stdin");
+  std::string out_path = Host(".stdout");
+  Write(".stdin", input);
+  std::string program = Host(std::string(kOrvelt) + std::string(kProgram));
   std::string drives = "C=" + root_;
   pid_t pid = fork();
   if (pid == 0) {
@@ -103,8 +236,17 @@ RunResult GameTree::Run(const std::vector<std::string>& args, std::string_view i
   return r;
 }
 
+#endif
+
 int GameTree::RunInProcess(TestSystem& sys, const std::vector<std::string>& args) const {
+#ifndef _WIN32
   setenv("DOS_DRIVES", ("C=" + root_).c_str(), 1);
+#endif
+#ifdef _WIN32
+  if (sys.tree_program) sys.program_path = DosOrvelt() + "ORVECFG.EXE";
+#else
+  if (sys.tree_program) sys.program_path = DosOrvelt() + "ORVECFG";  // as DOS_DRIVES names it
+#endif
   UseSystem use(sys);
   std::vector<std::string_view> words{"ORVECFG"};
   for (const std::string& a : args) words.push_back(a);

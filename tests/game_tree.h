@@ -1,8 +1,13 @@
 // The end-to-end harness: a fresh game tree in a temporary folder with the
-// program copied to DOORS/LORD/IGMS/ORVELT/orvecfg, run with
-// DOS_DRIVES=C=<tree> either as a real process (Run) or in this process
-// through a TestSystem (RunInProcess), its console and exit code captured
-// and its files compared as bytes.
+// program copied into its orvelt folder, run either as a real process (Run)
+// or in this process through a TestSystem (RunInProcess), its console and
+// exit code captured and its files compared as bytes.
+//
+// On POSIX the program is copied as DOORS/LORD/IGMS/ORVELT/orvecfg and runs
+// with DOS_DRIVES=C=<tree>, so it names its folder C:\DOORS\LORD\IGMS\ORVELT\.
+// On Windows it is copied as ORVECFG.EXE and names its folder by the tree's
+// real path; Dos(), DosOrvelt() and DosLord() give the names the program uses
+// on either system.
 #pragma once
 
 #include <string>
@@ -16,9 +21,16 @@ namespace orvtest {
 // Folders of the tree, relative to its root.
 inline constexpr std::string_view kOrvelt = "DOORS/LORD/IGMS/ORVELT/";
 inline constexpr std::string_view kLord = "DOORS/LORD/";
-// The same folders as the program names them.
+// The program's file name in the orvelt folder.
+#ifdef _WIN32
+inline constexpr std::string_view kProgram = "ORVECFG.EXE";
+#else
+inline constexpr std::string_view kProgram = "orvecfg";
+// The folders as the program names them on POSIX; GameTree::DosOrvelt() and
+// DosLord() give them on every system.
 inline constexpr std::string_view kDosOrvelt = "C:\\DOORS\\LORD\\IGMS\\ORVELT\\";
 inline constexpr std::string_view kDosLord = "C:\\DOORS\\LORD\\";
+#endif
 
 struct RunResult {
   std::string out;
@@ -32,22 +44,31 @@ class GameTree {
   GameTree(const GameTree&) = delete;
   GameTree& operator=(const GameTree&) = delete;
 
+  // The tree's root and its paths as this system names them.
   const std::string& root() const { return root_; }
-  std::string Host(std::string_view rel) const { return root_ + "/" + std::string(rel); }
+  std::string Host(std::string_view rel) const;
+  // A path of the tree as the program names it: "C:\DOORS\LORD\" for
+  // "DOORS/LORD/" on POSIX, the tree's own path with backslashes on Windows.
+  std::string Dos(std::string_view rel) const;
+  std::string DosOrvelt() const { return Dos(kOrvelt); }
+  std::string DosLord() const { return Dos(kLord); }
 
   void Write(std::string_view rel, std::string_view bytes) const;
   std::string Read(std::string_view rel) const;  // "" when missing
   bool Exists(std::string_view rel) const;
   void MakeFolder(std::string_view rel) const;
-  void SetReadOnly(std::string_view rel) const;  // clears the write bits
-  long long ModTime(std::string_view rel) const;  // nanoseconds
+  // Read-only as the system's platform layer sees it: the write bits cleared
+  // on POSIX, the read-only attribute on Windows.
+  void SetReadOnly(std::string_view rel) const;
+  long long ModTime(std::string_view rel) const;  // nanoseconds, -1 when missing
   // Names in a folder of the tree, sorted.
   std::vector<std::string> List(std::string_view rel) const;
 
   // Runs the copied program with these words after word 0, feeding `input`.
   RunResult Run(const std::vector<std::string>& args, std::string_view input = "") const;
   // Runs the program's entry in this process through `sys`, whose input and
-  // output serve as the console.
+  // output serve as the console. A TestSystem made without a program path
+  // gets this tree's program.
   int RunInProcess(TestSystem& sys, const std::vector<std::string>& args) const;
 
  private:

@@ -22,6 +22,8 @@ const char* OpName(Op op) {
   return "?";
 }
 
+TestSystem::TestSystem() : program_path("C:\\DOORS\\LORD\\IGMS\\ORVELT\\ORVECFG"), tree_program(true) {}
+
 TestSystem::TestSystem(std::string path) : program_path(std::move(path)) {}
 
 int TestSystem::Ask(Op op, std::string_view name) {

@@ -23,7 +23,10 @@ struct Call {
 
 class TestSystem : public platform::System {
  public:
-  explicit TestSystem(std::string program_path = "C:\\DOORS\\LORD\\IGMS\\ORVELT\\ORVECFG");
+  // The program of the game tree it runs in: C:\DOORS\LORD\IGMS\ORVELT\ORVECFG
+  // until GameTree::RunInProcess puts that tree's own program path in place.
+  TestSystem();
+  explicit TestSystem(std::string program_path);
 
   std::string input;   // what standard input holds
   std::string output;  // everything written to the console
@@ -33,6 +36,7 @@ class TestSystem : public platform::System {
   // that code. A write failed with kErrShortWrite first writes half its bytes.
   std::function<int(const Call&)> fault;
   int calls = 0;  // counted calls so far
+  bool tree_program = false;  // program_path is to be the tree's program
 
   int OpenRead(std::string_view name, platform::FileId* file) override;
   int OpenAppend(std::string_view name, platform::FileId* file, std::uint64_t* size) override;

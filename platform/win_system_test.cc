@@ -1,0 +1,155 @@
+// The Windows host system: the read-only attribute, the replacement that
+// keeps the target's attributes and leaves the old file on failure, native
+// names and the program's own path.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/system.h"
+#include "tests/game_tree.h"
+
+namespace {
+
+using platform::FileId;
+using platform::HostSystem;
+using platform::Replacement;
+
+DWORD AttributesOf(const std::string& path) { return GetFileAttributesA(path.c_str()); }
+
+// Writes `bytes` through a replacement of `name` and commits it.
+int Replace(const std::string& name, const std::string& bytes) {
+  platform::System& sys = HostSystem();
+  FileId f = platform::kNoFile;
+  Replacement r;
+  if (int rc = sys.CreateReplacement(name, &f, &r)) return rc;
+  int rc = sys.Write(f, bytes.data(), bytes.size());
+  if (rc == 0) rc = sys.Sync(f);
+  if (rc == 0) rc = sys.Close(f);
+  if (rc == 0) rc = sys.CommitReplacement(r);
+  if (rc != 0) sys.DiscardReplacement(platform::kNoFile, r);
+  return rc;
+}
+
+TEST(WinSystem, ReadOnlyAttributeRefusesWritesAndDelete) {
+  orvtest::GameTree tree;
+  tree.Write("RO.TXT", "keep\r\n");
+  tree.SetReadOnly("RO.TXT");
+  const std::string name = tree.Host("RO.TXT");
+  platform::System& sys = HostSystem();
+
+  FileId f = platform::kNoFile;
+  ASSERT_EQ(sys.OpenRead(name, &f), 0);
+  char buf[16];
+  std::size_t got = 0;
+  EXPECT_EQ(sys.Read(f, buf, sizeof buf, &got), 0);
+  EXPECT_EQ(std::string(buf, got), "keep\r\n");
+  EXPECT_EQ(sys.Close(f), 0);
+
+  std::uint64_t size = 0;
+  EXPECT_NE(sys.OpenAppend(name, &f, &size), 0);
+  Replacement r;
+  EXPECT_NE(sys.CreateReplacement(name, &f, &r), 0);
+  EXPECT_NE(sys.Delete(name), 0);
+  EXPECT_EQ(tree.Read("RO.TXT"), "keep\r\n");
+  EXPECT_EQ(tree.List(""), (std::vector<std::string>{"DOORS", "RO.TXT"}));
+}
+
+TEST(WinSystem, ReplacementKeepsAttributes) {
+  // The archive bit is left out: the system sets it on every write.
+  struct Case {
+    DWORD before;  // attributes of the target, 0 when it does not exist
+    DWORD kept;    // the attributes among the watched ones that it has afterwards
+  } cases[] = {
+      {0, 0},
+      {FILE_ATTRIBUTE_NORMAL, 0},
+      {FILE_ATTRIBUTE_HIDDEN, FILE_ATTRIBUTE_HIDDEN},
+      {FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM},
+  };
+  const DWORD kWatched = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_READONLY;
+  for (const Case& c : cases) {
+    orvtest::GameTree tree;
+    const std::string name = tree.Host("F.TXT");
+    if (c.before != 0) {
+      tree.Write("F.TXT", "old\r\n");
+      ASSERT_TRUE(SetFileAttributesA(name.c_str(), c.before));
+    }
+    EXPECT_EQ(Replace(name, "new\r\n"), 0) << c.before;
+    EXPECT_EQ(tree.Read("F.TXT"), "new\r\n") << c.before;
+    EXPECT_EQ(AttributesOf(name) & kWatched, c.kept) << c.before;
+    EXPECT_EQ(tree.List(""), (std::vector<std::string>{"DOORS", "F.TXT"})) << c.before;
+  }
+}
+
+TEST(WinSystem, FailedReplacementLeavesTheOldFile) {
+  orvtest::GameTree tree;
+  tree.Write("F.TXT", "precious\r\n");
+  const std::string name = tree.Host("F.TXT");
+  platform::System& sys = HostSystem();
+
+  // Given up part way: the temporary file goes, the old bytes stay.
+  FileId f = platform::kNoFile;
+  Replacement r;
+  ASSERT_EQ(sys.CreateReplacement(name, &f, &r), 0);
+  ASSERT_EQ(sys.Write(f, "half", 4), 0);
+  sys.DiscardReplacement(f, r);
+  EXPECT_EQ(tree.Read("F.TXT"), "precious\r\n");
+  EXPECT_EQ(tree.List(""), (std::vector<std::string>{"DOORS", "F.TXT"}));
+
+  // The target turned read-only before the rename: the rename fails.
+  ASSERT_EQ(sys.CreateReplacement(name, &f, &r), 0);
+  ASSERT_EQ(sys.Write(f, "new", 3), 0);
+  ASSERT_EQ(sys.Close(f), 0);
+  tree.SetReadOnly("F.TXT");
+  EXPECT_NE(sys.CommitReplacement(r), 0);
+  sys.DiscardReplacement(platform::kNoFile, r);
+  EXPECT_EQ(tree.Read("F.TXT"), "precious\r\n");
+  EXPECT_EQ(tree.List(""), (std::vector<std::string>{"DOORS", "F.TXT"}));
+
+  // A folder that does not exist: nothing is created.
+  EXPECT_NE(Replace(tree.Host("NONE\\F.TXT"), "x"), 0);
+  EXPECT_FALSE(tree.Exists("NONE"));
+}
+
+TEST(WinSystem, AppendIsCutBack) {
+  orvtest::GameTree tree;
+  tree.Write("LOG.TXT", "one\r\n");
+  platform::System& sys = HostSystem();
+  FileId f = platform::kNoFile;
+  std::uint64_t size = 0;
+  ASSERT_EQ(sys.OpenAppend(tree.Host("LOG.TXT"), &f, &size), 0);
+  EXPECT_EQ(size, 5u);
+  ASSERT_EQ(sys.Write(f, "two\r\n", 5), 0);
+  sys.CutBack(f, size);
+  EXPECT_EQ(tree.Read("LOG.TXT"), "one\r\n");
+  EXPECT_NE(sys.OpenAppend(tree.Host("NONE.TXT"), &f, &size), 0);
+  EXPECT_FALSE(tree.Exists("NONE.TXT"));
+}
+
+TEST(WinSystem, NamesAreTheSystemsOwn) {
+  orvtest::GameTree tree;
+  tree.Write("DOORS/LORD/3RDPARTY.DAT", "x");
+  platform::System& sys = HostSystem();
+  // The system ignores case; a new file keeps the name as given.
+  FileId f = platform::kNoFile;
+  ASSERT_EQ(sys.OpenRead(tree.Host("doors/lord/3rdParty.dat"), &f), 0);
+  EXPECT_EQ(sys.Close(f), 0);
+  EXPECT_EQ(Replace(tree.Host("DOORS\\LORD\\New.File"), "y"), 0);
+  EXPECT_EQ(tree.List(orvtest::kLord), (std::vector<std::string>{"3RDPARTY.DAT", "IGMS", "New.File"}));
+  // A folder is no file.
+  EXPECT_NE(sys.OpenRead(tree.Host("DOORS"), &f), 0);
+  EXPECT_NE(sys.Delete(tree.Host("DOORS")), 0);
+  EXPECT_TRUE(tree.Exists("DOORS"));
+}
+
+TEST(WinSystem, ProgramPathIsTheRunningProgram) {
+  std::string path = HostSystem().ProgramPath();
+  ASSERT_GE(path.size(), 3u);
+  EXPECT_EQ(path.substr(1, 2), ":\\") << path;
+  EXPECT_EQ(path.substr(path.size() - 4), ".exe") << path;
+  EXPECT_NE(AttributesOf(path), INVALID_FILE_ATTRIBUTES) << path;
+}
+
+}  // namespace
