@@ -96,6 +96,32 @@ int Peek(TextFile& file) {
 
 constexpr int kCtrlZ = 26;
 
+bool IsStop(char c) { return c == '\n' || c == '\r' || c == kCtrlZ; }
+
+// How many of the n bytes at p come before the first line end or Ctrl-Z.
+// Eight bytes at a time: the three are below 32, as few bytes of a line
+// are, so only a word that holds such a byte is looked at byte by byte.
+std::size_t StopAt(const char* p, std::size_t n) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kHigh = 0x8080808080808080u;
+  std::size_t i = 0;
+  while (i + 8 <= n) {
+    std::uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    if (((w - kOnes * 32) & ~w & kHigh) != 0) {
+      for (std::size_t end = i + 8; i < end; ++i) {
+        if (IsStop(p[i])) return i;
+      }
+    } else {
+      i += 8;
+    }
+  }
+  for (; i < n; ++i) {
+    if (IsStop(p[i])) return i;
+  }
+  return n;
+}
+
 }  // namespace
 
 TextFile::~TextFile() {
@@ -147,24 +173,30 @@ Text ReadLine(TextFile& file, bool* cut) {
   if (cut != nullptr) *cut = false;
   if (!Ready(file, FileState::kReading)) return Text();
   Text line;
-  for (int c = Peek(file); c >= 0 && c != '\n' && c != '\r' && c != kCtrlZ && line.size() < Text::kMax;
-       c = Peek(file)) {
-    line += static_cast<char>(c);
-    ++file.pos;
+  // The line's characters, as many of the buffered bytes at a time as fit.
+  while (line.size() < Text::kMax && Peek(file) >= 0) {
+    std::size_t n = std::min(file.fill - file.pos, Text::kMax - line.size());
+    std::size_t k = StopAt(file.buf + file.pos, n);
+    line += std::string_view(file.buf + file.pos, k);
+    file.pos += k;
+    if (k < n) break;
   }
   if (cut != nullptr) {
     int c = Peek(file);
     *cut = c >= 0 && c != '\n' && c != '\r' && c != kCtrlZ;
   }
+  // The rest of an over-long line, then the line end.
   for (int c = Peek(file); c >= 0 && c != kCtrlZ; c = Peek(file)) {
-    ++file.pos;
-    if (c == '\n') break;
-    if (c == '\r') {
-      if (Peek(file) == '\n') ++file.pos;
-      break;
+    if (c != '\n' && c != '\r') {
+      file.pos += StopAt(file.buf + file.pos, file.fill - file.pos);
+      continue;
     }
+    ++file.pos;
+    if (c == '\r' && Peek(file) == '\n') ++file.pos;
+    break;
   }
-  return pending != 0 ? Text() : line;
+  if (pending != 0) line.clear();
+  return line;
 }
 
 bool AtEnd(TextFile& file) {

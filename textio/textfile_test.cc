@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,45 @@ TEST(ReadLine, LongFileAcrossBuffers) {
   std::vector<std::string> lines = Lines(bytes);
   ASSERT_EQ(lines.size(), 20000u);
   EXPECT_EQ(lines[12345], "line 12345");
+}
+
+// The line rules taken one byte at a time, to hold ReadLine's faster scan to.
+std::vector<std::string> LinesByTheRules(const std::string& b) {
+  std::vector<std::string> lines;
+  std::size_t i = 0;
+  while (i < b.size() && b[i] != '\x1a') {
+    std::string line;
+    while (i < b.size() && b[i] != '\n' && b[i] != '\r' && b[i] != '\x1a' && line.size() < 255) line += b[i++];
+    while (i < b.size() && b[i] != '\x1a') {
+      char c = b[i++];
+      if (c == '\n') break;
+      if (c == '\r') {
+        if (i < b.size() && b[i] == '\n') ++i;
+        break;
+      }
+    }
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+TEST(ReadLine, SameAsTheRulesByteByByte) {
+  // Lines of every length up to past 255, of ordinary characters, control
+  // codes and codes above 127, with every kind of line end, falling at every
+  // place in the buffer; the last file ends in a Ctrl-Z.
+  const std::string kChars = std::string("abc XYZ\t\x01\x1f\x7f\x80\xfe\xff", 15) + std::string(1, '\0');
+  const char* kEnds[] = {"\r\n", "\n", "\r", "\n\r"};
+  for (unsigned seed = 1; seed <= 3; ++seed) {
+    std::mt19937 random(seed);
+    std::string bytes;
+    while (bytes.size() < 3 * TextFile::kReadBuffer) {
+      std::size_t length = random() % 400;
+      for (std::size_t k = 0; k < length; ++k) bytes += kChars[random() % kChars.size()];
+      bytes += kEnds[random() % 4];
+    }
+    if (seed == 3) bytes += "cut \x1a" "never read\r\n";
+    EXPECT_EQ(Lines(bytes), LinesByTheRules(bytes)) << "seed " << seed;
+  }
 }
 
 TEST(TextFiles, WriteReplacesWholeAndKeepsNoTemporary) {
