@@ -2,6 +2,7 @@
 #include "textio/textfile.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace {
@@ -100,7 +101,7 @@ bool IsStop(char c) { return c == '\n' || c == '\r' || c == kCtrlZ; }
 
 // How many of the n bytes at p come before the first line end or Ctrl-Z.
 // Eight bytes at a time: the three are below 32, as few bytes of a line
-// are, so only a word that holds such a byte is looked at byte by byte.
+// are, and a word's first byte below 32 is found at once and looked at.
 std::size_t StopAt(const char* p, std::size_t n) {
   constexpr std::uint64_t kOnes = 0x0101010101010101u;
   constexpr std::uint64_t kHigh = 0x8080808080808080u;
@@ -108,13 +109,17 @@ std::size_t StopAt(const char* p, std::size_t n) {
   while (i + 8 <= n) {
     std::uint64_t w;
     std::memcpy(&w, p + i, 8);
-    if (((w - kOnes * 32) & ~w & kHigh) != 0) {
-      for (std::size_t end = i + 8; i < end; ++i) {
-        if (IsStop(p[i])) return i;
-      }
-    } else {
+    // The high bit of every byte below 32 is set, and of none before the
+    // first of them in memory.
+    std::uint64_t below = (w - kOnes * 32) & ~w & kHigh;
+    if (below == 0) {
       i += 8;
+      continue;
     }
+    i += static_cast<std::size_t>(std::endian::native == std::endian::little ? std::countr_zero(below)
+                                                                             : std::countl_zero(below)) / 8;
+    if (IsStop(p[i])) return i;
+    ++i;
   }
   for (; i < n; ++i) {
     if (IsStop(p[i])) return i;
