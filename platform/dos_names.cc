@@ -49,12 +49,12 @@ std::string Resolve(const std::string& folder, const std::string& component) {
 
 }  // namespace
 
-DriveMap ParseDriveMap(std::string_view spec) {
+DriveMap ParseDriveMap(std::string_view entries) {
   DriveMap map;
-  while (!spec.empty()) {
-    std::size_t end = spec.find(';');
-    std::string_view entry = spec.substr(0, end);
-    spec = end == std::string_view::npos ? std::string_view() : spec.substr(end + 1);
+  while (!entries.empty()) {
+    std::size_t end = entries.find(';');
+    std::string_view entry = entries.substr(0, end);
+    entries = end == std::string_view::npos ? std::string_view() : entries.substr(end + 1);
     if (entry.size() < 3 || entry[1] != '=' || entry[2] != '/') continue;
     char letter = Upper(entry[0]);
     if (letter < 'A' || letter > 'Z') continue;

@@ -17,7 +17,7 @@ struct DriveMap {
 
 // Parses entries like "C=/srv/bbs;D=/mnt/cd/". Malformed entries (no letter,
 // no "=", a relative folder) are ignored.
-DriveMap ParseDriveMap(std::string_view spec);
+DriveMap ParseDriveMap(std::string_view entries);
 
 // The DOS form of a host path: below the longest drive root that holds it,
 // "X:\" and the rest upper-cased; otherwise the host path with "\" for "/".

@@ -22,8 +22,8 @@ namespace platform {
 namespace {
 
 DriveMap Drives() {
-  const char* spec = std::getenv("DOS_DRIVES");
-  return ParseDriveMap(spec == nullptr ? "" : spec);
+  const char* drives = std::getenv("DOS_DRIVES");
+  return ParseDriveMap(drives == nullptr ? "" : drives);
 }
 
 int Map(std::string_view name, std::string* host) { return DosNameToHost(name, Drives(), host); }
