@@ -78,9 +78,9 @@ TEST(Reset, AnswersThatConfirmAndThoseThatDoNot) {
     }
     // Nothing but ORVELT.DAT is ever touched.
     EXPECT_EQ(tree.Read(kLog), "log\r\n");
-    std::vector<std::string> expected_files{"ORVELT.LOG", "orvecfg"};
-    if (!c.confirms) expected_files.insert(expected_files.begin(), "ORVELT.DAT");
-    EXPECT_EQ(tree.List(kOrvelt), expected_files);
+    std::vector<std::string> expected_files{"ORVELT.LOG"};
+    if (!c.confirms) expected_files.push_back("ORVELT.DAT");
+    EXPECT_EQ(tree.List(kOrvelt), orvtest::WithProgram(expected_files));
   }
 }
 
@@ -118,7 +118,7 @@ TEST(LogViewer, NoLog) {
   orvtest::RunResult r = tree.Run({}, "V\n");
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(r.out, Transcript("No ORVELT.LOG yet.\r\n"));
-  EXPECT_EQ(tree.List(kOrvelt), std::vector<std::string>{"orvecfg"});
+  EXPECT_EQ(tree.List(kOrvelt), orvtest::WithProgram({}));
 }
 
 TEST(LogViewer, ShowsEachLineAsItStands) {
@@ -148,7 +148,7 @@ TEST(LogViewer, ShowsEachLineAsItStands) {
     EXPECT_EQ(r.out, Transcript(c.shown));
     // The log is only read.
     EXPECT_EQ(tree.Read(kLog), c.log);
-    EXPECT_EQ(tree.List(kOrvelt), (std::vector<std::string>{"ORVELT.LOG", "orvecfg"}));
+    EXPECT_EQ(tree.List(kOrvelt), orvtest::WithProgram({"ORVELT.LOG"}));
   }
 }
 
@@ -260,7 +260,9 @@ TEST(Maintenance, FailuresAreTakenNotLeftPending) {
     orvtest::TestSystem sys;
     sys.input = c.input;
     sys.fault = [&](const orvtest::Call& call) { return call.op == c.op ? 5 : 0; };
+#ifndef _WIN32
     setenv("DOS_DRIVES", ("C=" + tree.root()).c_str(), 1);
+#endif
     orvtest::UseSystem use(sys);
     GameFolder = kDosOrvelt;
     c.job();

@@ -39,7 +39,7 @@ TEST(Entry, NoMemoryForTheModuleList) {
   sys.no_memory = true;
   EXPECT_EQ(tree.RunInProcess(sys, {"DEFAULTS"}), kExitNoMemory);
   EXPECT_EQ(sys.output, "");
-  EXPECT_EQ(tree.List(orvtest::kOrvelt), std::vector<std::string>{"orvecfg"});
+  EXPECT_EQ(tree.List(orvtest::kOrvelt), orvtest::WithProgram({}));
 }
 
 TEST(Entry, RealProcessWithDosDrives) {

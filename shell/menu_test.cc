@@ -13,6 +13,8 @@ namespace {
 using orvtest::Call;
 using orvtest::Crlf;
 using orvtest::GameTree;
+using orvtest::kDosLord;
+using orvtest::kDosOrvelt;
 using orvtest::Op;
 using orvtest::TestSystem;
 
@@ -20,7 +22,7 @@ const std::string kCfg = std::string(orvtest::kOrvelt) + "ORVELT.CFG";
 
 std::string Menu() {
   return Crlf("\n"
-              "Brackenmor's Orvelt 1.0 set-up      orvelt folder: C:\\DOORS\\LORD\\IGMS\\ORVELT\\\n"
+              "Brackenmor's Orvelt 1.0 set-up      orvelt folder: " + std::string(kDosOrvelt) + "\n"
               "------------------------------------------------------------------\n"
               "  C  Configure every setting (ORVELT.CFG)\n"
               "  I  Install into LORD (3RDPARTY.DAT)\n"
@@ -31,10 +33,11 @@ std::string Menu() {
          "Choice [Q]: ";
 }
 
-const std::string kFolderPrompt = "Your LORD folder [C:\\DOORS\\LORD\\]: ";
+const std::string kFolderPrompt = "Your LORD folder [" + std::string(kDosLord) + "]: ";
 // What install says in a tree without 3RDPARTY.DAT.
 const std::string kCannotInstall =
-    Crlf("Cannot read C:\\DOORS\\LORD\\3RDPARTY.DAT - is C:\\DOORS\\LORD\\ your LORD folder?\n");
+    Crlf("Cannot read " + std::string(kDosLord) + "3RDPARTY.DAT - is " + std::string(kDosLord) +
+         " your LORD folder?\n");
 const std::string kNoValidCfg =
     Crlf("No valid ORVELT.CFG yet - writing the defaults (change them with C).\n");
 
@@ -58,7 +61,7 @@ TEST(Menu, EnterAndQQuit) {
     orvtest::RunResult r = tree.Run({}, typed);
     EXPECT_EQ(r.code, 0) << typed;
     EXPECT_EQ(r.out, Menu()) << typed;
-    EXPECT_EQ(tree.List(orvtest::kOrvelt), std::vector<std::string>{"orvecfg"}) << typed;
+    EXPECT_EQ(tree.List(orvtest::kOrvelt), orvtest::WithProgram({})) << typed;
   }
 }
 
@@ -69,7 +72,7 @@ TEST(Menu, OtherAnswersShowTheMenuAgain) {
   orvtest::RunResult r = tree.Run({}, "X\n7\n?\n-Q\n u \n\n");
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(r.out, Menu() + Menu() + Menu() + Menu() + Menu() + kFolderPrompt +
-                       Crlf("Cannot read C:\\DOORS\\LORD\\3RDPARTY.DAT.\n") + Menu());
+                       Crlf("Cannot read " + std::string(kDosLord) + "3RDPARTY.DAT.\n") + Menu());
 }
 
 TEST(Menu, InstallWithoutValidSettingsWritesTheDefaults) {

@@ -33,20 +33,33 @@ std::string Backslashed(std::string_view rel) {
 
 #ifdef _WIN32
 
-// A new empty folder in the system's temporary folder, by its full name.
-std::string MakeTempFolder() {
-  char temp[MAX_PATH + 1];
-  DWORD n = GetTempPathA(sizeof temp, temp);
-  if (n == 0 || n > MAX_PATH) throw std::runtime_error("GetTempPath");
+bool first_in_use = false;
+
+// Removes a tree, read-only files too (Windows deletes none).
+void RemoveTree(const std::string& root) {
+  std::error_code ec;
+  for (const auto& e : fs::recursive_directory_iterator(root, ec)) {
+    SetFileAttributesA(e.path().string().c_str(), FILE_ATTRIBUTE_NORMAL);
+  }
+  fs::remove_all(root, ec);
+}
+
+// A new empty folder for a tree, by its full name: FirstTreeRoot() when no
+// other tree has it, else a name of its own.
+std::string MakeTreeFolder() {
+  if (!first_in_use) {
+    // A folder of that name is left over from an earlier process that had
+    // the same id.
+    RemoveTree(FirstTreeRoot());
+    if (CreateDirectoryA(FirstTreeRoot().c_str(), nullptr)) {
+      first_in_use = true;
+      return FirstTreeRoot();
+    }
+  }
   static unsigned counter = 0;
   for (int tries = 0; tries < 100; ++tries) {
-    std::string path = std::string(temp) + "orvtree." + std::to_string(GetCurrentProcessId()) +
-                       "." + std::to_string(++counter);
-    if (CreateDirectoryA(path.c_str(), nullptr)) {
-      char full[32768];
-      DWORD len = GetLongPathNameA(path.c_str(), full, sizeof full);
-      return len > 0 && len < sizeof full ? std::string(full, len) : path;
-    }
+    std::string path = FirstTreeRoot() + "." + std::to_string(++counter);
+    if (CreateDirectoryA(path.c_str(), nullptr)) return path;
     if (GetLastError() != ERROR_ALREADY_EXISTS) break;
   }
   throw std::runtime_error("cannot make a temporary folder");
@@ -82,9 +95,24 @@ HANDLE OpenInherited(const std::string& path, DWORD access, DWORD disposition) {
 
 }  // namespace
 
+#ifdef _WIN32
+const std::string& FirstTreeRoot() {
+  static const std::string root = [] {
+    char temp[MAX_PATH + 1];
+    DWORD n = GetTempPathA(sizeof temp, temp);
+    if (n == 0 || n > MAX_PATH) return std::string("C:\\orvtree.") + std::to_string(GetCurrentProcessId());
+    char full[32768];
+    DWORD len = GetLongPathNameA(temp, full, sizeof full);
+    std::string folder = len > 0 && len < sizeof full ? std::string(full, len) : std::string(temp, n);
+    return folder + "orvtree." + std::to_string(GetCurrentProcessId());
+  }();
+  return root;
+}
+#endif
+
 GameTree::GameTree() {
 #ifdef _WIN32
-  root_ = MakeTempFolder();
+  root_ = MakeTreeFolder();
 #else
   char pattern[] = "/tmp/orvtree.XXXXXX";
   if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp");
@@ -97,14 +125,13 @@ GameTree::GameTree() {
 }
 
 GameTree::~GameTree() {
-  std::error_code ec;
 #ifdef _WIN32
-  // Windows deletes no read-only file.
-  for (const auto& e : fs::recursive_directory_iterator(root_, ec)) {
-    SetFileAttributesA(e.path().string().c_str(), FILE_ATTRIBUTE_NORMAL);
-  }
-#endif
+  RemoveTree(root_);
+  if (root_ == FirstTreeRoot()) first_in_use = false;
+#else
+  std::error_code ec;
   fs::remove_all(root_, ec);
+#endif
 }
 
 std::string GameTree::Host(std::string_view rel) const {
@@ -260,6 +287,12 @@ std::string Crlf(std::string_view text) {
     out += c;
   }
   return out;
+}
+
+std::vector<std::string> WithProgram(std::vector<std::string> files) {
+  files.emplace_back(kProgram);
+  std::sort(files.begin(), files.end());
+  return files;
 }
 
 }  // namespace orvtest

@@ -6,8 +6,10 @@
 // On POSIX the program is copied as DOORS/LORD/IGMS/ORVELT/orvecfg and runs
 // with DOS_DRIVES=C=<tree>, so it names its folder C:\DOORS\LORD\IGMS\ORVELT\.
 // On Windows it is copied as ORVECFG.EXE and names its folder by the tree's
-// real path; Dos(), DosOrvelt() and DosLord() give the names the program uses
-// on either system.
+// real path. Dos(), DosOrvelt() and DosLord() give the names the program uses
+// on either system; kDosOrvelt and kDosLord hold them for every tree made
+// while no other tree is alive (on Windows such trees share one folder name
+// per test process, FirstTreeRoot()).
 #pragma once
 
 #include <string>
@@ -22,12 +24,15 @@ namespace orvtest {
 inline constexpr std::string_view kOrvelt = "DOORS/LORD/IGMS/ORVELT/";
 inline constexpr std::string_view kLord = "DOORS/LORD/";
 // The program's file name in the orvelt folder.
+// The folders as the program names them, in a tree made while no other is
+// alive; GameTree::DosOrvelt() and DosLord() give them for any tree.
 #ifdef _WIN32
 inline constexpr std::string_view kProgram = "ORVECFG.EXE";
+const std::string& FirstTreeRoot();
+inline const std::string kDosOrvelt = FirstTreeRoot() + "\\DOORS\\LORD\\IGMS\\ORVELT\\";
+inline const std::string kDosLord = FirstTreeRoot() + "\\DOORS\\LORD\\";
 #else
 inline constexpr std::string_view kProgram = "orvecfg";
-// The folders as the program names them on POSIX; GameTree::DosOrvelt() and
-// DosLord() give them on every system.
 inline constexpr std::string_view kDosOrvelt = "C:\\DOORS\\LORD\\IGMS\\ORVELT\\";
 inline constexpr std::string_view kDosLord = "C:\\DOORS\\LORD\\";
 #endif
@@ -77,5 +82,9 @@ class GameTree {
 
 // "a\nb\n" as "a\r\nb\r\n": expected console text and files written with CR LF.
 std::string Crlf(std::string_view text);
+
+// What List(kOrvelt) gives when the orvelt folder holds `files` beside the
+// program: the names with kProgram, sorted.
+std::vector<std::string> WithProgram(std::vector<std::string> files);
 
 }  // namespace orvtest

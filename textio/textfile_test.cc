@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -160,6 +161,7 @@ TEST(TextFiles, FileKeptOpenByPendingErrorLeavesNoTemporary) {
   EXPECT_EQ(tree.List(""), std::vector<std::string>{"DOORS"});
 }
 
+#ifndef _WIN32  // POSIX permission bits; the Windows attributes are tested with the platform
 TEST(TextFiles, WriteKeepsPermissionBits) {
   GameTree tree;
   tree.Write("F.TXT", "x");
@@ -173,6 +175,7 @@ TEST(TextFiles, WriteKeepsPermissionBits) {
   ASSERT_EQ(stat(tree.Host("F.TXT").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
+#endif
 
 TEST(TextFiles, ReadOnlyRule) {
   GameTree tree;
@@ -237,11 +240,15 @@ TEST(TextFiles, FailedAppendIsCutBack) {
 TEST(TextFiles, SlashesReachTheSameFile) {
   GameTree tree;
   tree.Write("DOORS/F.TXT", "same\r\n");
+  std::string slashed = tree.Dos("DOORS/F.TXT");
+  std::replace(slashed.begin(), slashed.end(), '\\', '/');
   TextFile f;
-  OpenForReading(f, "C:/DOORS/F.TXT");
+#ifndef _WIN32
+  OpenForReading(f, slashed);
   setenv("DOS_DRIVES", ("C=" + tree.root()).c_str(), 1);
   TakeError();
-  OpenForReading(f, "C:/DOORS/F.TXT");
+#endif
+  OpenForReading(f, slashed);
   EXPECT_EQ(TakeError(), 0);
   EXPECT_EQ(ReadLine(f).view(), "same");
   CloseFile(f);
