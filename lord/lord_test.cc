@@ -24,6 +24,13 @@ const std::string kList = std::string(kLord) + "3RDPARTY.DAT";
 const std::string kNewsFile = std::string(kLord) + "LOGNOW.TXT";
 const std::string kLordDos(orvtest::kDosLord);
 const std::string kListDos = kLordDos + "3RDPARTY.DAT";
+// The LORD folder typed without its backslash, as it stands and in lower case.
+const std::string kLordTyped = kLordDos.substr(0, kLordDos.size() - 1);
+const std::string kLordLower = [] {
+  std::string s = kLordTyped;
+  for (char& c : s) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+  return s;
+}();
 const std::string kName = "`%Brackenmor's `0Orvelt";
 const std::string kNews = Crlf(
     "  `2The gates of `%Orvelt Brackenmor `2stand open to all travellers!\n"
@@ -83,10 +90,10 @@ TEST(Install, Outcomes) {
       {"Ctrl-Z and after dropped", {}, kOther + "\x1a" "tail\r\n", Added(kListDos, kLordDos), 0,
        kOther + Pair(kLordDos)},
       {"empty list", {}, "", Added(kListDos, kLordDos), 0, Pair(kLordDos)},
-      {"folder typed without backslash", {"C:\\DOORS\\LORD"}, kOther, Added(kListDos, kLordDos), 0,
+      {"folder typed without backslash", {kLordTyped}, kOther, Added(kListDos, kLordDos), 0,
        kOther + Pair(kLordDos)},
-      {"folder kept as typed", {"c:\\doors\\lord"}, kOther,
-       Added("c:\\doors\\lord\\3RDPARTY.DAT", "c:\\doors\\lord\\"), 0, kOther + Pair("c:\\doors\\lord\\")},
+      {"folder kept as typed", {kLordLower}, kOther, Added(kLordLower + "\\3RDPARTY.DAT", kLordLower + "\\"), 0,
+       kOther + Pair(kLordLower + "\\")},
       {"248 lines", {}, Numbered(248), Added(kListDos, kLordDos), 0, Numbered(248) + Pair(kLordDos)},
       {"this folder's entry there", {}, kOther + Pair(kLordDos) + kMore, AlreadyIn(kListDos), 0, {}},
       {"another folder's entry there", {}, kOther + kOldEntry, AlreadyIn(kListDos), 0, {}},
@@ -282,7 +289,7 @@ TEST(Uninstall, Outcomes) {
        "a\r\nb\r\n"},
       {"Ctrl-Z and after dropped", {}, Pair(kLordDos) + kOther + "\x1a" "tail", Removed(kListDos), 0, kOther},
       {"250 lines", {}, Pair(kLordDos) + Numbered(248), Removed(kListDos), 0, Numbered(248)},
-      {"folder typed without backslash", {"C:\\DOORS\\LORD"}, kOther + Pair(kLordDos), Removed(kListDos), 0,
+      {"folder typed without backslash", {kLordTyped}, kOther + Pair(kLordDos), Removed(kListDos), 0,
        kOther},
       {"no entry", {}, kOther + kMore, NotIn(kListDos), 0, {}},
       {"no entry, LF and Ctrl-Z kept", {}, "a\nb\n\x1a" "z", NotIn(kListDos), 0, {}},
@@ -415,7 +422,7 @@ TEST(Lord, MenuChoices) {
       << r.out;
   EXPECT_EQ(tree.Read(kList), kOther + Pair(kLordDos));
 
-  r = tree.Run({}, "U\nC:\\DOORS\\LORD\nQ\n");
+  r = tree.Run({}, "U\n" + kLordTyped + "\nQ\n");
   EXPECT_EQ(r.code, 0);
   EXPECT_NE(r.out.find("Your LORD folder [" + kLordDos + "]: " + Removed(kListDos)), std::string::npos) << r.out;
   EXPECT_EQ(tree.Read(kList), kOther);
