@@ -23,7 +23,7 @@ const std::string kCfg = std::string(orvtest::kOrvelt) + "ORVELT.CFG";
 
 std::string Menu() {
   return Crlf("\n"
-              "Brackenmor's Orvelt 1.0 set-up      orvelt folder: C:\\DOORS\\LORD\\IGMS\\ORVELT\\\n"
+              "Brackenmor's Orvelt 1.0 set-up      orvelt folder: " + std::string(orvtest::kDosOrvelt) + "\n"
               "------------------------------------------------------------------\n"
               "  C  Configure every setting (ORVELT.CFG)\n"
               "  I  Install into LORD (3RDPARTY.DAT)\n"
@@ -36,8 +36,9 @@ std::string Menu() {
 
 // Choice I with Enter at the folder prompt, in a tree without 3RDPARTY.DAT.
 std::string InstallScreen() {
-  return "Your LORD folder [C:\\DOORS\\LORD\\]: " +
-         Crlf("Cannot read C:\\DOORS\\LORD\\3RDPARTY.DAT - is C:\\DOORS\\LORD\\ your LORD folder?\n");
+  const std::string lord(orvtest::kDosLord);
+  return "Your LORD folder [" + lord + "]: " +
+         Crlf("Cannot read " + lord + "3RDPARTY.DAT - is " + lord + " your LORD folder?\n");
 }
 
 // The editor's questions in order, with the defaults they show when every
