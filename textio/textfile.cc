@@ -127,6 +127,13 @@ std::size_t StopAt(const char* p, std::size_t n) {
   return n;
 }
 
+// Appends the k bytes at p, sixteen at a time: a copy of unknown length is
+// otherwise made with a string instruction that is slow to start.
+void Append(Text& line, const char* p, std::size_t k) {
+  for (; k >= 16; k -= 16, p += 16) line += std::string_view(p, 16);
+  line += std::string_view(p, k);
+}
+
 }  // namespace
 
 TextFile::~TextFile() {
@@ -175,14 +182,25 @@ void OpenForAppending(TextFile& file, std::string_view name) {
 Text ReadLine(TextFile& file) { return ReadLine(file, nullptr); }
 
 Text ReadLine(TextFile& file, bool* cut) {
+  Text line;  // the one object returned, built in the caller's place
   if (cut != nullptr) *cut = false;
-  if (!Ready(file, FileState::kReading)) return Text();
-  Text line;
+  if (!Ready(file, FileState::kReading)) return line;
+  // Most lines lie in the buffer whole, with their line end.
+  {
+    const char* p = file.buf + file.pos;
+    std::size_t avail = file.fill - file.pos;
+    std::size_t k = StopAt(p, std::min(avail, Text::kMax));
+    if (k < Text::kMax && k + 1 < avail && p[k] != kCtrlZ) {
+      Append(line, p, k);
+      file.pos += k + (p[k] == '\r' && p[k + 1] == '\n' ? 2 : 1);
+      return line;
+    }
+  }
   // The line's characters, as many of the buffered bytes at a time as fit.
   while (line.size() < Text::kMax && Peek(file) >= 0) {
     std::size_t n = std::min(file.fill - file.pos, Text::kMax - line.size());
     std::size_t k = StopAt(file.buf + file.pos, n);
-    line += std::string_view(file.buf + file.pos, k);
+    Append(line, file.buf + file.pos, k);
     file.pos += k;
     if (k < n) break;
   }
