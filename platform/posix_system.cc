@@ -174,27 +174,27 @@ class PosixSystem : public System {
   }
 
   void ConsoleOut(std::string_view bytes) override {
-    out_.append(bytes);
-    if (out_.size() >= 1 << 16) ConsoleFlush();
+    if (bytes.size() > sizeof out_ - out_fill_) {
+      ConsoleFlush();
+      if (bytes.size() > sizeof out_) return WriteOut(bytes.data(), bytes.size());
+    }
+    std::memcpy(out_ + out_fill_, bytes.data(), bytes.size());
+    out_fill_ += bytes.size();
   }
 
   void ConsoleFlush() override {
-    std::size_t done = 0;
-    while (done < out_.size()) {
-      ssize_t n = write(1, out_.data() + done, out_.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;  // the console never fails: output that can't go is dropped
-      done += static_cast<std::size_t>(n);
-    }
-    out_.clear();
+    WriteOut(out_, out_fill_);
+    out_fill_ = 0;
   }
 
   bool ConsoleIn(std::string* line) override {
-    ConsoleFlush();
     line->clear();
     for (;;) {
       if (in_pos_ == in_fill_) {
         if (in_eof_) return !line->empty();
+        // What was written shows before a read that may wait for the operator;
+        // a line already read ahead, or the end of input, waits for no one.
+        ConsoleFlush();
         ssize_t n = read(0, in_buf_, sizeof in_buf_);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
@@ -227,7 +227,20 @@ class PosixSystem : public System {
   void ReleaseBlock(void* block) override { std::free(block); }
 
  private:
-  std::string out_;
+  // Hands the bytes to standard output. The console never fails: output that
+  // can't go is dropped.
+  static void WriteOut(const char* bytes, std::size_t size) {
+    std::size_t done = 0;
+    while (done < size) {
+      ssize_t n = write(1, bytes + done, size - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+  }
+
+  char out_[1 << 16];  // console output not yet handed over
+  std::size_t out_fill_ = 0;
   char in_buf_[4096];
   std::size_t in_pos_ = 0;
   std::size_t in_fill_ = 0;
