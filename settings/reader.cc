@@ -1,8 +1,116 @@
-// The reader of ORVELT.CFG. TODO: fill in.
+// The reader of ORVELT.CFG: free spacing and case, comment lines, any order,
+// the last line of a setting wins; every one of the 33 settings must be there
+// and valid. The first fault ends the reading with one message in LastError.
 #include "settings/settings.h"
 
-bool LoadSettings(std::string_view, Settings& settings, LoadProblem* problem) {
-  SetDefaults(settings);
-  if (problem != nullptr) *problem = LoadProblem::kMissing;
+#include <cerrno>
+#include <climits>
+#include <string_view>
+
+#include "common/helpers.h"
+#include "common/module_strings.h"
+#include "platform/system.h"
+#include "textio/textfile.h"
+
+namespace {
+
+// The catalogue row whose name is exactly `key`, or 0.
+int FindSetting(std::string_view key) {
+  for (int i = 1; i <= SettingCount(); ++i) {
+    if (key == SettingName(i)) return i;
+  }
+  return 0;
+}
+
+// The open failed because the file, or a folder or drive on its path, is not
+// there (as against a file that is there and could not be opened).
+bool NotThere(int error) {
+  if (error == platform::kErrNoDrive) return true;
+#ifdef _WIN32
+  // The system's own numbers: ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND
+  // (also for a file standing where a folder should be), ERROR_INVALID_DRIVE.
+  return error == 2 || error == 3 || error == 15;
+#else
+  return error == ENOENT || error == ENOTDIR;
+#endif
+}
+
+// Ends the reading at a faulty line.
+bool Fault(TextFile& file, const Text& message) {
+  LastError = message;
+  CloseFile(file);
+  TakeError();  // a failed close of a file only read changes nothing
   return false;
+}
+
+}  // namespace
+
+bool LoadSettings(std::string_view path, Settings& settings, LoadProblem* problem) {
+  LoadProblem ignored = LoadProblem::kNone;
+  LoadProblem& how = problem != nullptr ? *problem : ignored;
+  how = LoadProblem::kNone;
+
+  SetDefaults(settings);
+  bool seen[kSettingCount] = {};
+
+  TextFile file;
+  OpenForReading(file, path);
+  if (int error = TakeError()) {
+    how = NotThere(error) ? LoadProblem::kMissing : LoadProblem::kUnreadable;
+    LastError = Join({path, " is missing - run ORVECFG to make it."});
+    return false;
+  }
+
+  // Counts every line read, wide enough that a message names the true line
+  // however long the file is.
+  int line_number = 0;
+  while (!AtEnd(file)) {
+    Text line = ReadLine(file);
+    if (line_number < INT_MAX) ++line_number;
+    if (TakeError() != 0) {  // a read failed: go on as at the end of the file
+      how = LoadProblem::kUnreadable;
+      break;
+    }
+    line = TrimBlanks(line);
+    if (line.empty() || line[0] == ';' || line[0] == '#') continue;
+
+    std::size_t equals = line.view().find('=');
+    if (equals == std::string_view::npos) {
+      return Fault(file, Join({"ORVELT.CFG line ", NumberText(line_number), ": no \"=\"."}));
+    }
+    Text key = UpperCase(TrimBlanks(line.view().substr(0, equals)));
+    Text value = UpperCase(TrimBlanks(line.view().substr(equals + 1)));
+
+    int row = FindSetting(key);
+    if (row == 0) {
+      return Fault(file, Join({"ORVELT.CFG line ", NumberText(line_number), ": unknown setting \"", key, "\"."}));
+    }
+    std::int32_t number = 0;
+    if (SettingIsSwitch(row)) {
+      if (value == "YES" || value == "ON" || value == "1") {
+        number = 1;
+      } else if (value == "NO" || value == "OFF" || value == "0") {
+        number = 0;
+      } else {
+        return Fault(file, Join({"ORVELT.CFG: ", key, " must be yes or no."}));
+      }
+    } else if (!TextToNumber(value, &number) || number < SettingMin(row) || number > SettingMax(row)) {
+      return Fault(file, Join({"ORVELT.CFG: ", key, " must be a number from ", NumberText(SettingMin(row)),
+                               " to ", NumberText(SettingMax(row)), "."}));
+    }
+    PutSetting(settings, row, number);
+    seen[row - 1] = true;
+  }
+  // A read that fails while AtEnd fills the buffer ends the loop the same way.
+  if (TakeError() != 0) how = LoadProblem::kUnreadable;
+  CloseFile(file);
+  TakeError();  // ignored
+
+  for (int i = 1; i <= SettingCount(); ++i) {
+    if (!seen[i - 1]) {
+      LastError = Join({"ORVELT.CFG: the setting ", SettingName(i), " is missing - run ORVECFG."});
+      return false;
+    }
+  }
+  return true;
 }

@@ -42,10 +42,11 @@ void PutSetting(Settings& settings, int index, std::int32_t value);
 bool SaveSettings(std::string_view path, const Settings& settings);
 
 // How a false LoadSettings came about, for callers that must not replace a
-// file they could not read.
+// file they could not read. kUnreadable can also come with true, when a read
+// failed only after all 33 settings had been found.
 enum class LoadProblem {
-  kNone,        // true, or false for the file's contents
-  kMissing,     // the file (or a folder on its path) does not exist
+  kNone,        // no open or read failed: true, or false for the contents
+  kMissing,     // the file (or a folder or drive on its path) does not exist
   kUnreadable,  // the file is there but could not be opened or read whole
 };
 

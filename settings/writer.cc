@@ -1,4 +1,60 @@
-// The writer of ORVELT.CFG. TODO: fill in.
+// The writer of ORVELT.CFG: three header lines, an empty line, then each
+// setting in catalogue order, with a comment line before each group.
 #include "settings/settings.h"
 
-bool SaveSettings(std::string_view, const Settings&) { return false; }
+#include <iterator>
+
+#include "textio/textfile.h"
+
+namespace {
+
+constexpr const char* kHeader[] = {
+    "; Brackenmor's Orvelt 1.0 settings.  Made by ORVECFG; you may edit it.",
+    "; Every setting must be here.  Gold amounts marked \"x level\" are multiplied",
+    "; by the player's level.  Yes/no settings switch a place on or off.",
+};
+
+struct GroupComment {
+  int index;  // the setting that opens the group
+  const char* text;
+};
+
+constexpr GroupComment kGroups[] = {
+    {1, "; minutes x 60 a player may sit idle before going back to LORD"},
+    {2, "; the Counting House: most a player may keep there"},
+    {6, "; forest + player fights a player may take out per day"},
+    {7, "; largest single gold deposit or withdrawal"},
+    {8, "; tavern tables: largest stake"},
+    {10, "; Forge: gold x level x (times today + 1) per point; points per day"},
+    {12, "; Chapel: gold x level per hit point healed"},
+    {13, "; Well: coin cost x level; a wish gives gold x level, or gems"},
+    {16, "; Lists: prize gold x level.  Catacomb coffer: gold x level (up to)"},
+    {18, "; uses per day"},
+    {24, "; places on (yes) or off (no); NEWS = write to LORD's daily happenings"},
+};
+
+void WriteLine(TextFile& file, std::string_view text) {
+  WriteText(file, text);
+  WriteLineEnd(file);
+}
+
+}  // namespace
+
+bool SaveSettings(std::string_view path, const Settings& settings) {
+  TextFile file;
+  OpenForWriting(file, path);
+  if (TakeError() != 0) return false;
+  for (const char* line : kHeader) WriteLine(file, line);
+  WriteLineEnd(file);
+  const GroupComment* group = kGroups;
+  for (int i = 1; i <= SettingCount(); ++i) {
+    if (group != std::end(kGroups) && group->index == i) WriteLine(file, (group++)->text);
+    std::int32_t value = GetSetting(settings, i);
+    Text value_text = SettingIsSwitch(i) ? Text(value != 0 ? "yes" : "no") : NumberText(value);
+    WriteLine(file, Join({SettingName(i), " = ", value_text}));
+  }
+  // The writes are not checked one by one: a failure among them stays
+  // pending, and the close and this one look at it.
+  CloseFile(file);
+  return TakeError() == 0;
+}

@@ -1,0 +1,375 @@
+// End-to-end tests of the command word DEFAULTS and of INSTALL's settings
+// check: the program run as a process in a fresh game tree, or in this
+// process through a failing file layer.
+//
+// INSTALL goes on into LORD after the check. These tests look only
+// at ORVELT.CFG, and at the exit code and LORD's files where the check itself
+// ends the run; where INSTALL reaches LORD, its console and exit code are
+// compared with those of the same run over a valid ORVELT.CFG.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "settings/settings_test_data.h"
+#include "tests/game_tree.h"
+#include "textio/textfile.h"
+
+namespace {
+
+using orvtest::Call;
+using orvtest::GameTree;
+using orvtest::Op;
+using orvtest::RunResult;
+using orvtest::TestSystem;
+using settings_test::kDefaultFile;
+
+const std::string kCfg = std::string(orvtest::kOrvelt) + "ORVELT.CFG";
+const std::string k3rdParty = std::string(orvtest::kLord) + "3RDPARTY.DAT";
+const std::string kLogNow = std::string(orvtest::kLord) + "LOGNOW.TXT";
+
+// A valid ORVELT.CFG as an operator might keep it: own comments, other
+// values, lower case, LF line ends.
+const std::string kHandMade = [] {
+  std::string s = "# my settings\n";
+  std::string def = kDefaultFile;
+  for (std::size_t at = 0; (at = def.find("\r\n", at)) != std::string::npos;) def.replace(at, 2, "\n");
+  s += def;
+  s.replace(s.find("MAXGOLD = 2000000000"), 20, "maxgold=12345");
+  s.replace(s.find("NEWS = yes"), 10, "News = Off");
+  return s;
+}();
+
+// The writer's default file with some setting lines changed.
+std::string DefaultFileWith(const std::vector<std::pair<std::string, std::string>>& changes) {
+  std::string s = kDefaultFile;
+  for (const auto& [from, to] : changes) {
+    std::size_t at = s.find("\r\n" + from + "\r\n");
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) s.replace(at + 2, from.size(), to);
+  }
+  return s;
+}
+
+// Sets a file's time a year back, so that any rewrite would show.
+void SetOldTime(const GameTree& tree, const std::string& rel) {
+  std::filesystem::path p = tree.Host(rel);
+  std::filesystem::last_write_time(p, std::filesystem::last_write_time(p) - std::chrono::hours(24 * 365));
+}
+
+// The files of LORD's folder, as bytes, with their times.
+struct LordFiles {
+  std::string list, news;
+  long long list_time, news_time;
+  bool operator==(const LordFiles&) const = default;
+};
+
+// LORD's folder with a module list and a news file, set back in time.
+LordFiles MakeLordFiles(const GameTree& tree) {
+  tree.Write(k3rdParty, "C:\\OTHER\\OTHER.EXE * C:\\DOORS\\LORD\\\r\nOther module\r\n");
+  tree.Write(kLogNow, "Yesterday's news\r\n");
+  SetOldTime(tree, k3rdParty);
+  SetOldTime(tree, kLogNow);
+  return {tree.Read(k3rdParty), tree.Read(kLogNow), tree.ModTime(k3rdParty), tree.ModTime(kLogNow)};
+}
+
+LordFiles ReadLordFiles(const GameTree& tree) {
+  return {tree.Read(k3rdParty), tree.Read(kLogNow), tree.ModTime(k3rdParty), tree.ModTime(kLogNow)};
+}
+
+// The one line of DEFAULTS in `tree`.
+std::string Wrote(const GameTree& tree) { return "Wrote " + tree.DosOrvelt() + "ORVELT.CFG\r\n"; }
+
+// The names in the orvelt folder: the program and `others`, sorted.
+std::vector<std::string> OrveltFiles(std::vector<std::string> others) {
+  others.emplace_back(orvtest::kProgram);
+  std::sort(others.begin(), others.end());
+  return others;
+}
+
+bool NamesTheSettingsFile(const Call& c) {
+  std::string upper;
+  for (char ch : c.name) upper += (ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - 32) : ch;
+  return upper.size() >= 10 && upper.find("ORVELT.CFG") != std::string::npos;
+}
+
+// ------------------------------------------------------------------ DEFAULTS
+
+TEST(Defaults, WritesTheFileAndItsOneLine) {
+  GameTree tree;
+  RunResult r = tree.Run({"DEFAULTS"});
+  EXPECT_EQ(r.out, Wrote(tree));
+#ifndef _WIN32
+  EXPECT_EQ(r.out, "Wrote C:\\DOORS\\LORD\\IGMS\\ORVELT\\ORVELT.CFG\r\n");
+#endif
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(tree.Read(kCfg), kDefaultFile);
+  EXPECT_EQ(tree.List(orvtest::kOrvelt), OrveltFiles({"ORVELT.CFG"}));
+}
+
+TEST(Defaults, AnyCaseAndLaterWordsIgnoredAndReplacesWhatWasThere) {
+  for (const std::string& old : {kHandMade, std::string("rubbish\r\n"), std::string()}) {
+    GameTree tree;
+    tree.Write(kCfg, old);
+    RunResult r = tree.Run({"defaults", "C:\\ELSEWHERE", "more"});
+    EXPECT_EQ(r.out, Wrote(tree));
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(tree.Read(kCfg), kDefaultFile);
+    EXPECT_FALSE(tree.Exists("DOORS/LORD/3RDPARTY.DAT"));
+  }
+}
+
+TEST(Defaults, ReadOnlyFilePrintsNothingAndFails) {
+  GameTree tree;
+  tree.Write(kCfg, kHandMade);
+  SetOldTime(tree, kCfg);
+  tree.SetReadOnly(kCfg);
+  long long time = tree.ModTime(kCfg);
+  RunResult r = tree.Run({"DEFAULTS"});
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(tree.Read(kCfg), kHandMade);
+  EXPECT_EQ(tree.ModTime(kCfg), time);
+  EXPECT_EQ(tree.List(orvtest::kOrvelt), OrveltFiles({"ORVELT.CFG"}));
+}
+
+TEST(Defaults, MissingFolderPrintsNothingAndFails) {
+  GameTree tree;
+  TestSystem sys(tree.Dos("NOWHERE/") + "ORVECFG");
+  EXPECT_EQ(tree.RunInProcess(sys, {"DEFAULTS"}), 1);
+  EXPECT_EQ(sys.output, "");
+  EXPECT_FALSE(tree.Exists("NOWHERE"));
+}
+
+TEST(Defaults, AWriteThatFailsPartWayLeavesTheOldFile) {
+  for (Op op : {Op::kWrite, Op::kSync, Op::kClose, Op::kCommit}) {
+    GameTree tree;
+    tree.Write(kCfg, kHandMade);
+    TestSystem sys;
+    sys.fault = [&](const Call& c) { return c.op == op ? int{platform::kErrShortWrite} : 0; };
+    EXPECT_EQ(tree.RunInProcess(sys, {"DEFAULTS"}), 1) << orvtest::OpName(op);
+    EXPECT_EQ(sys.output, "");
+    EXPECT_EQ(tree.Read(kCfg), kHandMade);
+    EXPECT_EQ(tree.List(orvtest::kOrvelt), OrveltFiles({"ORVELT.CFG"}));
+  }
+}
+
+TEST(Defaults, ReplacesAFileThatCannotBeRead) {
+  // Replacing the file is what DEFAULTS is for, readable or not.
+  GameTree tree;
+  tree.Write(kCfg, kHandMade);
+  TestSystem sys;
+  sys.fault = [](const Call& c) { return c.op == Op::kOpenRead && NamesTheSettingsFile(c) ? EIO : 0; };
+  EXPECT_EQ(tree.RunInProcess(sys, {"DEFAULTS"}), 0);
+  EXPECT_EQ(sys.output, Wrote(tree));
+  EXPECT_EQ(tree.Read(kCfg), kDefaultFile);
+}
+
+// ------------------------------------------------- INSTALL's settings check
+
+// Runs INSTALL as a process in `tree` and in a twin tree that holds a valid
+// ORVELT.CFG (and nothing else that differs), and checks that the two runs
+// print the same and end alike: the check added nothing of its own. With
+// `folder_word` the LORD folder is given as word 2, else it is the default.
+RunResult InstallSilently(const GameTree& tree, bool folder_word = false) {
+  auto args = [&](const GameTree& t) {
+    std::string lord = t.DosLord();
+    lord.pop_back();  // without its backslash, as an operator might type it
+    return folder_word ? std::vector<std::string>{"install", lord} : std::vector<std::string>{"INSTALL"};
+  };
+  RunResult r = tree.Run(args(tree));
+  GameTree twin;
+  twin.Write(kCfg, kDefaultFile);
+  RunResult t = twin.Run(args(twin));
+  EXPECT_EQ(r.code, t.code);
+  // The same, but for the folder of the tree, which differs on Windows.
+  std::string out = r.out;
+  const std::string from = tree.DosLord(), to = twin.DosLord();
+  for (std::size_t at = 0; (at = out.find(from, at)) != std::string::npos; at += to.size()) out.replace(at, from.size(), to);
+  EXPECT_EQ(out, t.out);
+  return r;
+}
+
+TEST(InstallCheck, AValidFileIsLeftAsItIs) {
+  for (const std::string& valid : {kHandMade, std::string(kDefaultFile)}) {
+    GameTree tree;
+    tree.Write(kCfg, valid);
+    SetOldTime(tree, kCfg);
+    long long time = tree.ModTime(kCfg);
+    InstallSilently(tree);
+    EXPECT_EQ(tree.Read(kCfg), valid);
+    EXPECT_EQ(tree.ModTime(kCfg), time);
+    EXPECT_EQ(tree.List(orvtest::kOrvelt), OrveltFiles({"ORVELT.CFG"}));
+  }
+}
+
+TEST(InstallCheck, AMissingFileIsWrittenSilently) {
+  GameTree tree;
+  InstallSilently(tree);
+  EXPECT_EQ(tree.Read(kCfg), kDefaultFile);
+  GameTree tree2;
+  InstallSilently(tree2, true);
+  EXPECT_EQ(tree2.Read(kCfg), kDefaultFile);
+}
+
+TEST(InstallCheck, AnInvalidFileIsWrittenSilentlyWithTheReadersRecord) {
+  struct Case {
+    std::string old;
+    std::string written;
+  } cases[] = {
+      // A fault on a line: the values accepted before it are kept.
+      {"MAXGOLD = 5\r\nNEWS = off\r\nrubbish\r\nMAXGEMS = 7\r\n",
+       DefaultFileWith({{"MAXGOLD = 2000000000", "MAXGOLD = 5"}, {"NEWS = yes", "NEWS = no"}})},
+      {"TIMEOUTSECS = 120\r\nTIMEOUTSECS = 59\r\n", DefaultFileWith({{"TIMEOUTSECS = 180", "TIMEOUTSECS = 120"}})},
+      {"MAXGOLDS = 5\r\n", kDefaultFile},
+      // A setting missing: every value of the file is kept.
+      {"WISHGEMS = 999\r\nSOLAR = no\r\n", DefaultFileWith({{"WISHGEMS = 10", "WISHGEMS = 999"}, {"SOLAR = yes", "SOLAR = no"}})},
+      {"", kDefaultFile},
+      {"; only a comment\r\n", kDefaultFile},
+  };
+  for (const Case& c : cases) {
+    GameTree tree;
+    tree.Write(kCfg, c.old);
+    InstallSilently(tree);
+    EXPECT_EQ(tree.Read(kCfg), c.written) << c.old;
+  }
+}
+
+// INSTALL through a failing file layer, with LORD's files in place: the run
+// must end with exit code 1 and no output before any of them is touched.
+struct FailedInstall {
+  int code;
+  std::string output;
+  std::vector<Call> calls;
+};
+
+FailedInstall InstallThrough(const GameTree& tree, std::function<int(const Call&)> fault) {
+  TestSystem sys;
+  FailedInstall f;
+  sys.fault = [&](const Call& c) {
+    f.calls.push_back(c);
+    return fault(c);
+  };
+  f.code = tree.RunInProcess(sys, {"INSTALL"});
+  f.output = sys.output;
+  return f;
+}
+
+void ExpectEndedBeforeLord(const GameTree& tree, const FailedInstall& f, const LordFiles& lord) {
+  EXPECT_EQ(f.code, 1);
+  EXPECT_EQ(f.output, "");
+  for (const Call& c : f.calls) EXPECT_TRUE(NamesTheSettingsFile(c)) << orvtest::OpName(c.op) << " " << c.name;
+  EXPECT_EQ(ReadLordFiles(tree), lord);
+  EXPECT_EQ(tree.List(orvtest::kLord), (std::vector<std::string>{"3RDPARTY.DAT", "IGMS", "LOGNOW.TXT"}));
+}
+
+TEST(InstallCheck, AValidFileWhoseOpenFailsIsLeftAndTheRunEnds) {
+  for (int code : {EIO, EACCES}) {
+    GameTree tree;
+    tree.Write(kCfg, kHandMade);
+    SetOldTime(tree, kCfg);
+    long long time = tree.ModTime(kCfg);
+    LordFiles lord = MakeLordFiles(tree);
+    // Every open of ORVELT.CFG fails, at start-up and in the check alike.
+    FailedInstall f = InstallThrough(tree, [&](const Call& c) {
+      return c.op == Op::kOpenRead && NamesTheSettingsFile(c) ? code : 0;
+    });
+    ExpectEndedBeforeLord(tree, f, lord);
+    EXPECT_EQ(tree.Read(kCfg), kHandMade);
+    EXPECT_EQ(tree.ModTime(kCfg), time);
+    for (const Call& c : f.calls) EXPECT_EQ(c.op, Op::kOpenRead);  // nothing created, nothing written
+  }
+}
+
+TEST(InstallCheck, AValidFileWhoseReadFailsPartWayIsLeftAndTheRunEnds) {
+  // A valid file longer than one read buffer, its later settings beyond it.
+  std::string big = kHandMade;
+  std::size_t solar = big.find("; places on");
+  std::string padding;
+  while (padding.size() < TextFile::kReadBuffer + 100) padding += "; a comment line to make the file long\n";
+  big.insert(solar, padding);
+  for (int failing : {1, 2}) {
+    GameTree tree;
+    tree.Write(kCfg, big);
+    SetOldTime(tree, kCfg);
+    long long time = tree.ModTime(kCfg);
+    LordFiles lord = MakeLordFiles(tree);
+    int reads = 0;
+    FailedInstall f = InstallThrough(tree, [&](const Call& c) {
+      if (!NamesTheSettingsFile(c)) return 0;
+      if (c.op == Op::kOpenRead) reads = 0;
+      return c.op == Op::kRead && ++reads == failing ? EIO : 0;
+    });
+    ExpectEndedBeforeLord(tree, f, lord);
+    EXPECT_EQ(tree.Read(kCfg), big);
+    EXPECT_EQ(tree.ModTime(kCfg), time);
+    for (const Call& c : f.calls) EXPECT_NE(c.op, Op::kCreate);
+  }
+  // Read whole, the same file is valid and is left alone by INSTALL.
+  GameTree tree;
+  tree.Write(kCfg, big);
+  SetOldTime(tree, kCfg);
+  long long time = tree.ModTime(kCfg);
+  InstallSilently(tree);
+  EXPECT_EQ(tree.Read(kCfg), big);
+  EXPECT_EQ(tree.ModTime(kCfg), time);
+}
+
+TEST(InstallCheck, AMissingFileIsWrittenThroughTheFileLayer) {
+  GameTree tree;
+  TestSystem sys;
+  std::vector<Call> calls;
+  sys.fault = [&](const Call& c) {
+    calls.push_back(c);
+    return 0;
+  };
+  tree.RunInProcess(sys, {"INSTALL"});
+  EXPECT_EQ(tree.Read(kCfg), kDefaultFile);
+  // It was looked for twice (start-up and the check), then written once.
+  int opens = 0, creates = 0;
+  for (const Call& c : calls) {
+    if (!NamesTheSettingsFile(c)) continue;
+    opens += c.op == Op::kOpenRead;
+    creates += c.op == Op::kCreate;
+  }
+  EXPECT_EQ(opens, 2);
+  EXPECT_EQ(creates, 1);
+}
+
+TEST(InstallCheck, AMissingOrInvalidFileThatCannotBeWrittenEndsTheRun) {
+  // Missing, and the save fails.
+  {
+    GameTree tree;
+    LordFiles lord = MakeLordFiles(tree);
+    FailedInstall f = InstallThrough(tree, [](const Call& c) { return c.op == Op::kCreate ? ENOSPC : 0; });
+    ExpectEndedBeforeLord(tree, f, lord);
+    EXPECT_FALSE(tree.Exists(kCfg));
+  }
+  {
+    GameTree tree;
+    LordFiles lord = MakeLordFiles(tree);
+    FailedInstall f = InstallThrough(tree, [](const Call& c) { return c.op == Op::kWrite ? int{platform::kErrShortWrite} : 0; });
+    ExpectEndedBeforeLord(tree, f, lord);
+    EXPECT_FALSE(tree.Exists(kCfg));
+    EXPECT_EQ(tree.List(orvtest::kOrvelt), OrveltFiles({}));
+  }
+  // Invalid and read-only: as a process.
+  {
+    GameTree tree;
+    LordFiles lord = MakeLordFiles(tree);
+    tree.Write(kCfg, "rubbish\r\n");
+    tree.SetReadOnly(kCfg);
+    RunResult r = tree.Run({"INSTALL"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(tree.Read(kCfg), "rubbish\r\n");
+    EXPECT_EQ(ReadLordFiles(tree), lord);
+  }
+}
+
+}  // namespace

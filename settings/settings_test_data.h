@@ -1,0 +1,57 @@
+// Test data shared by the settings tests: ORVELT.CFG as the defaults make
+// it, typed out line by line rather than taken from the writer.
+#pragma once
+
+namespace settings_test {
+
+inline constexpr char kDefaultFile[] =
+    "; Brackenmor's Orvelt 1.0 settings.  Made by ORVECFG; you may edit it.\r\n"
+    "; Every setting must be here.  Gold amounts marked \"x level\" are multiplied\r\n"
+    "; by the player's level.  Yes/no settings switch a place on or off.\r\n"
+    "\r\n"
+    "; minutes x 60 a player may sit idle before going back to LORD\r\n"
+    "TIMEOUTSECS = 180\r\n"
+    "; the Counting House: most a player may keep there\r\n"
+    "MAXGOLD = 2000000000\r\n"
+    "MAXGEMS = 30000\r\n"
+    "MAXFIGHTS = 200\r\n"
+    "MAXPFIGHTS = 20\r\n"
+    "; forest + player fights a player may take out per day\r\n"
+    "FIGHTSOUTDAY = 40\r\n"
+    "; largest single gold deposit or withdrawal\r\n"
+    "MAXTRANSFER = 2000000000\r\n"
+    "; tavern tables: largest stake\r\n"
+    "TABLEMAXSTAKE = 1000000\r\n"
+    "BONESMAXSTAKE = 250000\r\n"
+    "; Forge: gold x level x (times today + 1) per point; points per day\r\n"
+    "FORGEBASECOST = 2500\r\n"
+    "FORGEPERDAY = 5\r\n"
+    "; Chapel: gold x level per hit point healed\r\n"
+    "HEALCOSTPERHP = 4\r\n"
+    "; Well: coin cost x level; a wish gives gold x level, or gems\r\n"
+    "WELLCOST = 25\r\n"
+    "WISHGOLD = 5000\r\n"
+    "WISHGEMS = 10\r\n"
+    "; Lists: prize gold x level.  Catacomb coffer: gold x level (up to)\r\n"
+    "JOUSTPRIZE = 750\r\n"
+    "COFFINGOLD = 120\r\n"
+    "; uses per day\r\n"
+    "DESCENTSPERDAY = 10\r\n"
+    "RIDDLESPERDAY = 1\r\n"
+    "JOUSTSPERDAY = 1\r\n"
+    "WELLSPERDAY = 1\r\n"
+    "BLESSPERDAY = 1\r\n"
+    "ALEPERDAY = 1\r\n"
+    "; places on (yes) or off (no); NEWS = write to LORD's daily happenings\r\n"
+    "SOLAR = yes\r\n"
+    "FORGE = yes\r\n"
+    "COUNTINGHOUSE = yes\r\n"
+    "TAVERN = yes\r\n"
+    "CHAPEL = yes\r\n"
+    "LISTS = yes\r\n"
+    "WELL = yes\r\n"
+    "CATACOMBS = yes\r\n"
+    "RANKINGS = yes\r\n"
+    "NEWS = yes\r\n";
+
+}  // namespace settings_test
