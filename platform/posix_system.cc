@@ -239,7 +239,9 @@ class PosixSystem : public System {
     }
   }
 
-  char out_[1 << 16];  // console output not yet handed over
+  // Console output not yet handed over: one page, the same memory however
+  // much is shown.
+  char out_[1 << 12];
   std::size_t out_fill_ = 0;
   char in_buf_[4096];
   std::size_t in_pos_ = 0;
