@@ -1,0 +1,60 @@
+// Shared pieces of the fuzz targets: see fuzz_util.h.
+#include "fuzz/fuzz_util.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+namespace fuzz {
+
+const std::string& ScratchFolder() {
+  static const std::string folder = [] {
+    std::string base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+    std::string pattern = base + "/orvfuzz.XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) std::abort();
+    return pattern + "/";
+  }();
+  return folder;
+}
+
+void WriteFile(const std::string& path, std::string_view bytes) {
+  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+bool FileExists(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0;
+}
+
+std::vector<std::string> ModelLines(std::string_view bytes, bool* cut) {
+  if (cut != nullptr) *cut = false;
+  bytes = bytes.substr(0, bytes.find('\x1a'));
+  std::vector<std::string> lines;
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    std::size_t end = bytes.find_first_of("\r\n", i);
+    if (end == std::string_view::npos) end = bytes.size();
+    if (cut != nullptr && end - i > 255) *cut = true;
+    lines.emplace_back(bytes.substr(i, std::min<std::size_t>(end - i, 255)));
+    i = end;
+    if (i < bytes.size()) {
+      bool cr = bytes[i] == '\r';
+      ++i;
+      if (cr && i < bytes.size() && bytes[i] == '\n') ++i;
+    }
+  }
+  return lines;
+}
+
+}  // namespace fuzz

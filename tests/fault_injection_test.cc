@@ -1,0 +1,270 @@
+// Fault injection over whole jobs, from start-up on: the k-th counted call
+// to the system fails (writes fail short), once alone and once with every
+// later call failing too, for k = 1, 2, ... until a run reaches no fault.
+// After every run each file holds its old bytes or the complete new ones,
+// no temporary file is left, and the console and exit code are one of the
+// job's outcomes, consistent with what happened to the files.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/game_tree.h"
+
+namespace orvtest {
+namespace {
+
+const std::string kCfg = std::string(kOrvelt) + "ORVELT.CFG";
+const std::string kDat = std::string(kOrvelt) + "ORVELT.DAT";
+const std::string kList = std::string(kLord) + "3RDPARTY.DAT";
+const std::string kNews = std::string(kLord) + "LOGNOW.TXT";
+const std::string kNewsLines =
+    "  `2The gates of `%Orvelt Brackenmor `2stand open to all travellers!\r\n"
+    "                                 `2-`0=`2-`0=`2-`0=`2-\r\n";
+
+// A file's state after a run, compared with before and with a clean run.
+enum class Is { kOld, kNew, kEither };
+
+struct Outcome {
+  std::string out;
+  int code;
+  Is cfg = Is::kEither;
+  Is list = Is::kEither;
+  Is dat = Is::kEither;
+};
+
+struct Files {
+  std::map<std::string, std::string> bytes;  // "" for a missing file
+  std::vector<std::string> orvelt, lord;     // folder listings
+};
+
+Files Snapshot(const GameTree& tree) {
+  Files f;
+  for (const std::string& rel : {kCfg, kDat, kList, kNews}) {
+    f.bytes[rel] = tree.Exists(rel) ? tree.Read(rel) : std::string("<missing>");
+  }
+  f.orvelt = tree.List(kOrvelt);
+  f.lord = tree.List(kLord);
+  return f;
+}
+
+struct Job {
+  std::string name;
+  std::function<void(const GameTree&)> setup;
+  std::vector<std::string> args;
+  std::string input;
+  // The outcomes allowed besides the clean run's, given the clean run's
+  // console text.
+  std::function<std::vector<Outcome>(const std::string& clean_out)> failures;
+};
+
+bool Matches(Is is, const std::string& now, const std::string& old, const std::string& fresh) {
+  switch (is) {
+    case Is::kOld: return now == old;
+    case Is::kNew: return now == fresh;
+    case Is::kEither: return now == old || now == fresh;
+  }
+  return false;
+}
+
+struct Counts {
+  int points = 0;  // counted calls of the clean run
+  int runs = 0;
+};
+
+Counts Exercise(const Job& job) {
+  Counts counts;
+  Files before, clean;
+  std::string clean_out;
+  int clean_code = -1;
+  {
+    GameTree tree;
+    job.setup(tree);
+    before = Snapshot(tree);
+    TestSystem sys;
+    sys.input = job.input;
+    clean_code = tree.RunInProcess(sys, job.args);
+    clean_out = sys.output;
+    clean = Snapshot(tree);
+    counts.points = sys.calls;
+  }
+  std::vector<Outcome> outcomes = job.failures(clean_out);
+  outcomes.insert(outcomes.begin(), Outcome{clean_out, clean_code, Is::kNew, Is::kNew, Is::kNew});
+
+  for (int k = 1;; ++k) {
+    bool reached = false;
+    for (bool persistent : {false, true}) {
+      GameTree tree;
+      job.setup(tree);
+      TestSystem sys;
+      sys.input = job.input;
+      int n = 0;
+      sys.fault = [&](const Call& c) {
+        ++n;
+        if (n == k || (persistent && n > k)) return c.op == Op::kWrite ? platform::kErrShortWrite : EIO;
+        return 0;
+      };
+      int code = tree.RunInProcess(sys, job.args);
+      reached = reached || n >= k;
+      ++counts.runs;
+      Files after = Snapshot(tree);
+      std::string where = job.name + ", fault at call " + std::to_string(k) + (persistent ? " and after" : " only");
+
+      // Files: old or complete new bytes; the news grows by its two lines or not at all.
+      for (const std::string& rel : {kCfg, kDat, kList}) {
+        EXPECT_TRUE(Matches(Is::kEither, after.bytes[rel], before.bytes[rel], clean.bytes[rel]))
+            << where << ": " << rel << " holds " << after.bytes[rel];
+      }
+      const std::string& news = after.bytes[kNews];
+      EXPECT_TRUE(news == before.bytes[kNews] || news == clean.bytes[kNews]) << where << ": " << news;
+      if (after.bytes[kList] == before.bytes[kList]) EXPECT_EQ(news, before.bytes[kNews]) << where;
+      // No temporary file is left behind.
+      EXPECT_TRUE(after.orvelt == before.orvelt || after.orvelt == clean.orvelt) << where;
+      EXPECT_TRUE(after.lord == before.lord || after.lord == clean.lord) << where;
+
+      // The console and exit code are one of the job's outcomes, and match the files.
+      bool matched = false;
+      for (const Outcome& o : outcomes) {
+        if (o.out != sys.output || o.code != code) continue;
+        matched = Matches(o.cfg, after.bytes[kCfg], before.bytes[kCfg], clean.bytes[kCfg]) &&
+                  Matches(o.list, after.bytes[kList], before.bytes[kList], clean.bytes[kList]) &&
+                  Matches(o.dat, after.bytes[kDat], before.bytes[kDat], clean.bytes[kDat]);
+        if (matched) break;
+      }
+      EXPECT_TRUE(matched) << where << ": exit " << code << ", console:\n" << sys.output;
+      if (::testing::Test::HasFailure()) return counts;
+    }
+    if (!reached) break;
+  }
+  return counts;
+}
+
+// Lists of other modules' entries, as a live board has them.
+std::string OtherModules(int pairs) {
+  std::string s;
+  for (int i = 0; i < pairs; ++i) {
+    s += "C:\\DOORS\\MOD" + std::to_string(i) + "\\START.EXE * C:\\DOORS\\LORD\\\r\n";
+    s += "`2Module number " + std::to_string(i) + "\r\n";
+  }
+  return s;
+}
+
+const std::string kHandCfg = Crlf(
+    "; edited by hand\n"
+    "TIMEOUTSECS = 300\nMAXGOLD = 5000\nMAXGEMS = 30000\nMAXFIGHTS = 200\nMAXPFIGHTS = 20\n"
+    "FIGHTSOUTDAY = 40\nMAXTRANSFER = 2000000000\nTABLEMAXSTAKE = 1000000\nBONESMAXSTAKE = 250000\n"
+    "FORGEBASECOST = 2500\nFORGEPERDAY = 5\nHEALCOSTPERHP = 4\nWELLCOST = 25\nWISHGOLD = 5000\n"
+    "WISHGEMS = 10\nJOUSTPRIZE = 750\nCOFFINGOLD = 120\nDESCENTSPERDAY = 10\nRIDDLESPERDAY = 1\n"
+    "JOUSTSPERDAY = 1\nWELLSPERDAY = 1\nBLESSPERDAY = 1\nALEPERDAY = 1\nSOLAR = yes\nFORGE = no\n"
+    "COUNTINGHOUSE = yes\nTAVERN = yes\nCHAPEL = yes\nLISTS = yes\nWELL = yes\nCATACOMBS = yes\n"
+    "RANKINGS = yes\nNEWS = yes\n");
+
+std::string Replaced(std::string s, const std::string& from, const std::string& to) {
+  std::size_t at = s.find(from);
+  if (at != std::string::npos) s.replace(at, from.size(), to);
+  return s;
+}
+
+const std::string kCannotReadInstall =
+    "Cannot read C:\\DOORS\\LORD\\3RDPARTY.DAT - is C:\\DOORS\\LORD\\ your LORD folder?\r\n";
+const std::string kCannotWrite = "Cannot write C:\\DOORS\\LORD\\3RDPARTY.DAT.\r\n";
+
+std::vector<Outcome> InstallFailures(const std::string&) {
+  return {
+      {"", 1, Is::kOld, Is::kOld},                       // ORVELT.CFG unreadable, or not writable
+      {kCannotReadInstall, 1, Is::kEither, Is::kOld},
+      {kCannotWrite, 1, Is::kEither, Is::kOld},
+  };
+}
+
+TEST(FaultInjection, Defaults) {
+  Job job{"DEFAULTS", [](const GameTree& t) { t.Write(kCfg, kHandCfg); }, {"DEFAULTS"}, "",
+          [](const std::string&) { return std::vector<Outcome>{{"", 1, Is::kOld}}; }};
+  Counts c = Exercise(job);
+  EXPECT_GT(c.points, 0);
+  RecordProperty("fault_points", c.points);
+}
+
+TEST(FaultInjection, InstallWithSettings) {
+  Job job{"INSTALL with ORVELT.CFG",
+          [](const GameTree& t) {
+            t.Write(kCfg, kHandCfg);
+            t.Write(kList, OtherModules(100));
+            t.Write(kNews, "Today's news\r\n");
+          },
+          {"INSTALL"}, "", InstallFailures};
+  RecordProperty("fault_points", Exercise(job).points);
+}
+
+TEST(FaultInjection, InstallWithoutSettings) {
+  Job job{"INSTALL without ORVELT.CFG",
+          [](const GameTree& t) {
+            t.Write(kList, OtherModules(100));
+            t.Write(kNews, "Today's news\r\n");
+          },
+          {"INSTALL"}, "", InstallFailures};
+  RecordProperty("fault_points", Exercise(job).points);
+}
+
+TEST(FaultInjection, Uninstall) {
+  Job job{"UNINSTALL",
+          [](const GameTree& t) {
+            t.Write(kList, OtherModules(50) +
+                               "C:\\DOORS\\LORD\\IGMS\\ORVELT\\ORVELT.EXE * C:\\DOORS\\LORD\\\r\n"
+                               "`%Brackenmor's `0Orvelt\r\n" +
+                               OtherModules(50));
+          },
+          {"UNINSTALL"}, "",
+          [](const std::string&) {
+            return std::vector<Outcome>{
+                {"Cannot read C:\\DOORS\\LORD\\3RDPARTY.DAT.\r\n", 1, Is::kEither, Is::kOld},
+                {kCannotWrite, 1, Is::kEither, Is::kOld},
+            };
+          }};
+  RecordProperty("fault_points", Exercise(job).points);
+}
+
+TEST(FaultInjection, EditorSave) {
+  const std::string input = "C\n" + std::string(33, '\n') + "Q\n";
+  // The walk as it looks when start-up could not read the file: every
+  // question offers the default instead of the file's value.
+  std::string defaults_walk;
+  {
+    GameTree tree;
+    TestSystem sys;
+    sys.input = input;
+    tree.RunInProcess(sys, {});
+    defaults_walk = sys.output;
+  }
+  Job job{"the editor's save", [](const GameTree& t) { t.Write(kCfg, kHandCfg); }, {}, input,
+          [defaults_walk](const std::string& clean_out) {
+            const std::string saved = "Saved ORVELT.CFG.\r\n";
+            const std::string failed = "Could not write ORVELT.CFG!\r\n";
+            return std::vector<Outcome>{
+                {Replaced(clean_out, saved, failed), 0, Is::kOld},
+                {Replaced(defaults_walk, saved, failed), 0, Is::kOld},
+            };
+          }};
+  RecordProperty("fault_points", Exercise(job).points);
+}
+
+TEST(FaultInjection, Reset) {
+  Job job{"the reset",
+          [](const GameTree& t) {
+            t.Write(kCfg, kHandCfg);
+            t.Write(kDat, std::string(5000, '\x01'));
+          },
+          {}, "R\nYES\nQ\n",
+          [](const std::string& clean_out) {
+            return std::vector<Outcome>{{Replaced(clean_out, "ORVELT.DAT deleted - the orvelt starts afresh.",
+                                                  "There was no ORVELT.DAT to delete."),
+                                         0, Is::kEither, Is::kEither, Is::kOld}};
+          }};
+  RecordProperty("fault_points", Exercise(job).points);
+}
+
+}  // namespace
+}  // namespace orvtest
