@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <string>
@@ -120,7 +121,9 @@ Counts Exercise(const Job& job) {
       }
       const std::string& news = after.bytes[kNews];
       EXPECT_TRUE(news == before.bytes[kNews] || news == clean.bytes[kNews]) << where << ": " << news;
-      if (after.bytes[kList] == before.bytes[kList]) EXPECT_EQ(news, before.bytes[kNews]) << where;
+      if (after.bytes[kList] == before.bytes[kList]) {
+        EXPECT_EQ(news, before.bytes[kNews]) << where;
+      }
       // No temporary file is left behind.
       EXPECT_TRUE(after.orvelt == before.orvelt || after.orvelt == clean.orvelt) << where;
       EXPECT_TRUE(after.lord == before.lord || after.lord == clean.lord) << where;
@@ -139,6 +142,7 @@ Counts Exercise(const Job& job) {
     }
     if (!reached) break;
   }
+  std::printf("%s: %d fault points, %d faulty runs\n", job.name.c_str(), counts.points, counts.runs);
   return counts;
 }
 
@@ -168,9 +172,10 @@ std::string Replaced(std::string s, const std::string& from, const std::string& 
   return s;
 }
 
+const std::string kDosList = std::string(kDosLord) + "3RDPARTY.DAT";
 const std::string kCannotReadInstall =
-    "Cannot read C:\\DOORS\\LORD\\3RDPARTY.DAT - is C:\\DOORS\\LORD\\ your LORD folder?\r\n";
-const std::string kCannotWrite = "Cannot write C:\\DOORS\\LORD\\3RDPARTY.DAT.\r\n";
+    "Cannot read " + kDosList + " - is " + std::string(kDosLord) + " your LORD folder?\r\n";
+const std::string kCannotWrite = "Cannot write " + kDosList + ".\r\n";
 
 std::vector<Outcome> InstallFailures(const std::string&) {
   return {
@@ -220,7 +225,7 @@ TEST(FaultInjection, Uninstall) {
           {"UNINSTALL"}, "",
           [](const std::string&) {
             return std::vector<Outcome>{
-                {"Cannot read C:\\DOORS\\LORD\\3RDPARTY.DAT.\r\n", 1, Is::kEither, Is::kOld},
+                {"Cannot read " + kDosList + ".\r\n", 1, Is::kEither, Is::kOld},
                 {kCannotWrite, 1, Is::kEither, Is::kOld},
             };
           }};
