@@ -234,7 +234,7 @@ TEST(LogViewer, PausesStayEveryTwentyLinesInALongLog) {
   EXPECT_EQ(pauses, std::size_t{kLines / 20});
 }
 
-// Failures of the file operations are reported as the text says, or not at
+// Failures of the file operations are reported in the jobs' own words, or not at
 // all, and never left pending for whatever runs next. The jobs are called
 // directly here because the menu takes stray errors itself.
 TEST(Maintenance, FailuresAreTakenNotLeftPending) {

@@ -776,7 +776,7 @@ TEST(LoadProblem, AReadThatFailsPartWay) {
 }
 
 TEST(LoadProblem, AReadThatFailsAfterEverySettingWasRead) {
-  // The text's result stands (true: all 33 were read and valid), and the
+  // The result stays true (all 33 were read and valid), and the
   // caller still learns that the file could not be read whole.
   GameTree tree;
   Loaded r = LoadWithFailingRead(tree, BigFile(33), 2);
