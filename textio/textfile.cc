@@ -127,13 +127,6 @@ std::size_t StopAt(const char* p, std::size_t n) {
   return n;
 }
 
-// Appends the k bytes at p, sixteen at a time: a copy of unknown length is
-// otherwise made with a string instruction that is slow to start.
-void Append(Text& line, const char* p, std::size_t k) {
-  for (; k >= 16; k -= 16, p += 16) line += std::string_view(p, 16);
-  line += std::string_view(p, k);
-}
-
 }  // namespace
 
 TextFile::~TextFile() {
@@ -191,7 +184,7 @@ Text ReadLine(TextFile& file, bool* cut) {
     std::size_t avail = file.fill - file.pos;
     std::size_t k = StopAt(p, std::min(avail, Text::kMax));
     if (k < Text::kMax && k + 1 < avail && p[k] != kCtrlZ) {
-      Append(line, p, k);
+      line += std::string_view(p, k);
       file.pos += k + (p[k] == '\r' && p[k + 1] == '\n' ? 2 : 1);
       return line;
     }
@@ -200,7 +193,7 @@ Text ReadLine(TextFile& file, bool* cut) {
   while (line.size() < Text::kMax && Peek(file) >= 0) {
     std::size_t n = std::min(file.fill - file.pos, Text::kMax - line.size());
     std::size_t k = StopAt(file.buf + file.pos, n);
-    Append(line, file.buf + file.pos, k);
+    line += std::string_view(file.buf + file.pos, k);
     file.pos += k;
     if (k < n) break;
   }
