@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -176,30 +177,29 @@ class WinSystem : public System {
   // The console is written as raw bytes to the standard output handle, so
   // the CR LF of each line goes out once, never translated.
   void ConsoleOut(std::string_view bytes) override {
-    out_.append(bytes);
-    if (out_.size() >= 1 << 16) ConsoleFlush();
+    if (bytes.size() > sizeof out_ - out_fill_) {
+      ConsoleFlush();
+      if (bytes.size() > sizeof out_) return WriteOut(bytes.data(), bytes.size());
+    }
+    std::memcpy(out_ + out_fill_, bytes.data(), bytes.size());
+    out_fill_ += bytes.size();
   }
 
   void ConsoleFlush() override {
-    HANDLE h = GetStdHandle(STD_OUTPUT_HANDLE);
-    std::size_t done = 0;
-    while (done < out_.size() && h != nullptr && h != INVALID_HANDLE_VALUE) {
-      DWORD put = 0;
-      DWORD want = static_cast<DWORD>(out_.size() - done);
-      if (!WriteFile(h, out_.data() + done, want, &put, nullptr) || put == 0) break;
-      done += put;  // the console never fails: output that can't go is dropped
-    }
-    out_.clear();
+    WriteOut(out_, out_fill_);
+    out_fill_ = 0;
   }
 
   // Lines of standard input end at LF; the end of input, a closed pipe or a
   // read error all end the input for good.
   bool ConsoleIn(std::string* line) override {
-    ConsoleFlush();
     line->clear();
     for (;;) {
       if (in_pos_ == in_fill_) {
         if (in_eof_) return !line->empty();
+        // What was written shows before a read that may wait for the operator;
+        // a line already read ahead, or the end of input, waits for no one.
+        ConsoleFlush();
         HANDLE h = GetStdHandle(STD_INPUT_HANDLE);
         DWORD n = 0;
         if (h == nullptr || h == INVALID_HANDLE_VALUE ||
@@ -255,8 +255,25 @@ class WinSystem : public System {
     }
   }
 
+  // Hands the bytes to standard output. The console never fails: output that
+  // can't go is dropped.
+  static void WriteOut(const char* bytes, std::size_t size) {
+    HANDLE h = GetStdHandle(STD_OUTPUT_HANDLE);
+    if (h == nullptr || h == INVALID_HANDLE_VALUE) return;
+    std::size_t done = 0;
+    while (done < size) {
+      DWORD want = size - done > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size - done);
+      DWORD put = 0;
+      if (!WriteFile(h, bytes + done, want, &put, nullptr) || put == 0) break;
+      done += put;
+    }
+  }
+
   std::vector<HANDLE> handles_;
-  std::string out_;
+  // Console output not yet handed over: one page, the same memory however
+  // much is shown.
+  char out_[1 << 12];
+  std::size_t out_fill_ = 0;
   char in_buf_[4096];
   std::size_t in_pos_ = 0;
   std::size_t in_fill_ = 0;
