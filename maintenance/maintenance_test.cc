@@ -27,22 +27,9 @@ const char kResetPrompt[] =
 const char kPause[] = "-- Enter for more, Q to stop -- ";
 
 // One showing of the menu, up to the cursor behind the choice prompt.
-std::string Menu() {
-  return Crlf("\nBrackenmor's Orvelt 1.0 set-up      orvelt folder: " + std::string(kDosOrvelt) +
-              "\n" + std::string(66, '-') +
-              "\n"
-              "  C  Configure every setting (ORVELT.CFG)\n"
-              "  I  Install into LORD (3RDPARTY.DAT)\n"
-              "  U  Uninstall from LORD\n"
-              "  R  Reset the orvelt (wipe ORVELT.DAT)\n"
-              "  V  View the activity log (ORVELT.LOG)\n"
-              "  Q  Quit\n") +
-         "Choice [Q]: ";
-}
-
 // The whole transcript of a run that shows the menu, runs one or more jobs
 // whose console output together is `jobs`, and ends on the menu.
-std::string Transcript(const std::string& jobs) { return Menu() + jobs + Menu(); }
+std::string Transcript(const std::string& jobs) { return orvtest::MenuScreen() + jobs + orvtest::MenuScreen(); }
 
 // "line N" for N from `first` to `last`, each ended by CR LF.
 std::string Lines(int first, int last) {
@@ -96,8 +83,8 @@ TEST(Reset, SecondResetFindsNothingLeft) {
   tree.Write(kDat, "players");
   orvtest::RunResult r = tree.Run({}, "R\nyes\nR\nYES\n");
   EXPECT_EQ(r.code, 0);
-  EXPECT_EQ(r.out, Menu() + kResetPrompt + "ORVELT.DAT deleted - the orvelt starts afresh.\r\n" +
-                       Menu() + kResetPrompt + "There was no ORVELT.DAT to delete.\r\n" + Menu());
+  EXPECT_EQ(r.out, orvtest::MenuScreen() + kResetPrompt + "ORVELT.DAT deleted - the orvelt starts afresh.\r\n" +
+                       orvtest::MenuScreen() + kResetPrompt + "There was no ORVELT.DAT to delete.\r\n" + orvtest::MenuScreen());
   EXPECT_FALSE(tree.Exists(kDat));
 }
 
@@ -202,7 +189,7 @@ TEST(LogViewer, EveryViewStartsAtTheFirstLine) {
   orvtest::RunResult r = tree.Run({}, "V\nq\nV\n\n");
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(r.out,
-            Menu() + Lines(1, 20) + kPause + Menu() + Lines(1, 20) + kPause + Lines(21, 25) + Menu());
+            orvtest::MenuScreen() + Lines(1, 20) + kPause + orvtest::MenuScreen() + Lines(1, 20) + kPause + Lines(21, 25) + orvtest::MenuScreen());
 }
 
 TEST(LogViewer, ReadOnlyLogIsShown) {
@@ -226,7 +213,7 @@ TEST(LogViewer, PausesStayEveryTwentyLinesInALongLog) {
   std::size_t at = r.out.find("line 32759\r\n");
   ASSERT_NE(at, std::string::npos);
   EXPECT_EQ(r.out.substr(at), Lines(32759, 32760) + kPause + Lines(32761, 32780) + kPause +
-                                  Lines(32781, kLines) + Menu());
+                                  Lines(32781, kLines) + orvtest::MenuScreen());
   std::size_t pauses = 0;
   for (std::size_t p = r.out.find(kPause); p != std::string::npos; p = r.out.find(kPause, p + 1)) {
     ++pauses;

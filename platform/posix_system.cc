@@ -249,8 +249,6 @@ class PosixSystem : public System {
   bool in_eof_ = false;
 };
 
-System* current = nullptr;
-
 }  // namespace
 
 System& HostSystem() {
@@ -258,12 +256,6 @@ System& HostSystem() {
   return host;
 }
 
-System& Sys() { return current != nullptr ? *current : HostSystem(); }
-
-System* SetSystem(System* sys) {
-  System* old = &Sys();
-  current = sys;
-  return old;
-}
+bool IsNotFound(int error) { return error == ENOENT || error == ENOTDIR || error == kErrNoDrive; }
 
 }  // namespace platform

@@ -73,4 +73,8 @@ System& Sys();
 System* SetSystem(System* sys);  // returns the previous one
 System& HostSystem();
 
+// True when an error code says that a file, or a folder or drive on its
+// path, is not there (as against one that is there and can't be used).
+bool IsNotFound(int error);
+
 }  // namespace platform

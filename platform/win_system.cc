@@ -280,8 +280,6 @@ class WinSystem : public System {
   bool in_eof_ = false;
 };
 
-System* current = nullptr;
-
 }  // namespace
 
 System& HostSystem() {
@@ -289,12 +287,8 @@ System& HostSystem() {
   return host;
 }
 
-System& Sys() { return current != nullptr ? *current : HostSystem(); }
-
-System* SetSystem(System* sys) {
-  System* old = &Sys();
-  current = sys;
-  return old;
+bool IsNotFound(int error) {
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_INVALID_DRIVE;
 }
 
 }  // namespace platform

@@ -21,19 +21,6 @@ using orvtest::TestSystem;
 
 const std::string kCfg = std::string(orvtest::kOrvelt) + "ORVELT.CFG";
 
-std::string Menu() {
-  return Crlf("\n"
-              "Brackenmor's Orvelt 1.0 set-up      orvelt folder: " + std::string(orvtest::kDosOrvelt) + "\n"
-              "------------------------------------------------------------------\n"
-              "  C  Configure every setting (ORVELT.CFG)\n"
-              "  I  Install into LORD (3RDPARTY.DAT)\n"
-              "  U  Uninstall from LORD\n"
-              "  R  Reset the orvelt (wipe ORVELT.DAT)\n"
-              "  V  View the activity log (ORVELT.LOG)\n"
-              "  Q  Quit\n") +
-         "Choice [Q]: ";
-}
-
 // Choice I with Enter at the folder prompt, in a tree without 3RDPARTY.DAT.
 std::string InstallScreen() {
   const std::string lord(orvtest::kDosLord);
@@ -198,7 +185,7 @@ TEST(Editor, WalkOfTheText) {
   orvtest::RunResult r =
       tree.Run({}, " c \n" + Answers({{"TIMEOUTSECS", {"30", "300"}}, {"NEWS", {"n"}}}));
   EXPECT_EQ(r.code, 0);
-  EXPECT_EQ(r.out, Menu() + Walk({}, {{"TIMEOUTSECS", 1}}, "Saved ORVELT.CFG.") + Menu());
+  EXPECT_EQ(r.out, orvtest::MenuScreen() + Walk({}, {{"TIMEOUTSECS", 1}}, "Saved ORVELT.CFG.") + orvtest::MenuScreen());
   EXPECT_EQ(tree.Read(kCfg), CfgWith({{"TIMEOUTSECS", "300"}, {"NEWS", "no"}}));
 }
 
@@ -207,7 +194,7 @@ TEST(Editor, EnterEverywhereKeepsValuesAndRewritesTheFile) {
   tree.Write(kCfg, HandMade());
   orvtest::RunResult r = tree.Run({}, "C\n");
   EXPECT_EQ(r.code, 0);
-  EXPECT_EQ(r.out, Menu() + Walk(kHandShown, {}, "Saved ORVELT.CFG.") + Menu());
+  EXPECT_EQ(r.out, orvtest::MenuScreen() + Walk(kHandShown, {}, "Saved ORVELT.CFG.") + orvtest::MenuScreen());
   EXPECT_EQ(tree.Read(kCfg), CfgWith(kHandSaved));
 }
 
@@ -267,7 +254,7 @@ TEST(Editor, AnswersTakenAndRefused) {
     EXPECT_EQ(tree.RunInProcess(sys, {}), 0);
     std::map<std::string, int> refused;
     if (!c.taken) refused[c.name] = 1;
-    EXPECT_EQ(sys.output, Menu() + Walk(shown, refused, "Saved ORVELT.CFG.") + Menu())
+    EXPECT_EQ(sys.output, orvtest::MenuScreen() + Walk(shown, refused, "Saved ORVELT.CFG.") + orvtest::MenuScreen())
         << c.name << " " << c.typed;
     EXPECT_EQ(tree.Read(kCfg), CfgWith({{c.name, c.saved}})) << c.name << " " << c.typed;
   }
@@ -282,8 +269,8 @@ TEST(Editor, FailedSaveKeepsTheAnswersForTheNextWalk) {
   ByName second = kHandShown;
   second["TIMEOUTSECS"] = "300";
   second["NEWS"] = "Y";
-  EXPECT_EQ(r.out, Menu() + Walk(kHandShown, {}, "Could not write ORVELT.CFG!") + Menu() +
-                       Walk(second, {}, "Could not write ORVELT.CFG!") + Menu());
+  EXPECT_EQ(r.out, orvtest::MenuScreen() + Walk(kHandShown, {}, "Could not write ORVELT.CFG!") + orvtest::MenuScreen() +
+                       Walk(second, {}, "Could not write ORVELT.CFG!") + orvtest::MenuScreen());
   EXPECT_EQ(tree.Read(kCfg), HandMade());
 }
 
@@ -304,10 +291,10 @@ TEST(Editor, FileFoundUnreadableAtStartIsNotReplaced) {
     sys.input = "C\n" + Answers({{"TIMEOUTSECS", {"300"}}}) + "C\n" + Answers({}) + "I\n\nC\n";
     EXPECT_EQ(tree.RunInProcess(sys, {}), 0);
     ByName second = {{"TIMEOUTSECS", "300"}};
-    EXPECT_EQ(sys.output, Menu() + Walk({}, {}, "Could not write ORVELT.CFG!") + Menu() +
-                              Walk(second, {}, "Could not write ORVELT.CFG!") + Menu() +
-                              InstallScreen() + Menu() +
-                              Walk(kHandShown, {}, "Saved ORVELT.CFG.") + Menu())
+    EXPECT_EQ(sys.output, orvtest::MenuScreen() + Walk({}, {}, "Could not write ORVELT.CFG!") + orvtest::MenuScreen() +
+                              Walk(second, {}, "Could not write ORVELT.CFG!") + orvtest::MenuScreen() +
+                              InstallScreen() + orvtest::MenuScreen() +
+                              Walk(kHandShown, {}, "Saved ORVELT.CFG.") + orvtest::MenuScreen())
         << orvtest::OpName(op);
     EXPECT_EQ(tree.Read(kCfg), CfgWith(kHandSaved)) << orvtest::OpName(op);
   }
@@ -323,8 +310,8 @@ TEST(Editor, FileFoundUnreadableByChoiceIIsNotReplaced) {
   sys.fault = [&](const Call& c) { return c.op == Op::kOpenRead && IsCfg(c) && ++opens > 1 ? 5 : 0; };
   sys.input = "I\n\nC\n";
   EXPECT_EQ(tree.RunInProcess(sys, {}), 0);
-  EXPECT_EQ(sys.output, Menu() + InstallScreen() + Menu() +
-                            Walk({}, {}, "Could not write ORVELT.CFG!") + Menu());
+  EXPECT_EQ(sys.output, orvtest::MenuScreen() + InstallScreen() + orvtest::MenuScreen() +
+                            Walk({}, {}, "Could not write ORVELT.CFG!") + orvtest::MenuScreen());
   EXPECT_EQ(tree.Read(kCfg), HandMade());
 }
 

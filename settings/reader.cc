@@ -3,7 +3,6 @@
 // and valid. The first fault ends the reading with one message in LastError.
 #include "settings/settings.h"
 
-#include <cerrno>
 #include <climits>
 #include <string_view>
 
@@ -20,19 +19,6 @@ int FindSetting(std::string_view key) {
     if (key == SettingName(i)) return i;
   }
   return 0;
-}
-
-// The open failed because the file, or a folder or drive on its path, is not
-// there (as against a file that is there and could not be opened).
-bool NotThere(int error) {
-  if (error == platform::kErrNoDrive) return true;
-#ifdef _WIN32
-  // The system's own numbers: ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND
-  // (also for a file standing where a folder should be), ERROR_INVALID_DRIVE.
-  return error == 2 || error == 3 || error == 15;
-#else
-  return error == ENOENT || error == ENOTDIR;
-#endif
 }
 
 // Ends the reading at a faulty line.
@@ -56,7 +42,7 @@ bool LoadSettings(std::string_view path, Settings& settings, LoadProblem* proble
   TextFile file;
   OpenForReading(file, path);
   if (int error = TakeError()) {
-    how = NotThere(error) ? LoadProblem::kMissing : LoadProblem::kUnreadable;
+    how = platform::IsNotFound(error) ? LoadProblem::kMissing : LoadProblem::kUnreadable;
     LastError = Join({path, " is missing - run ORVECFG to make it."});
     return false;
   }

@@ -86,12 +86,6 @@ LordFiles ReadLordFiles(const GameTree& tree) {
 std::string Wrote(const GameTree& tree) { return "Wrote " + tree.DosOrvelt() + "ORVELT.CFG\r\n"; }
 
 // The names in the orvelt folder: the program and `others`, sorted.
-std::vector<std::string> OrveltFiles(std::vector<std::string> others) {
-  others.emplace_back(orvtest::kProgram);
-  std::sort(others.begin(), others.end());
-  return others;
-}
-
 bool NamesTheSettingsFile(const Call& c) {
   std::string upper;
   for (char ch : c.name) upper += (ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - 32) : ch;
@@ -109,7 +103,7 @@ TEST(Defaults, WritesTheFileAndItsOneLine) {
 #endif
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(tree.Read(kCfg), kDefaultFile);
-  EXPECT_EQ(tree.List(orvtest::kOrvelt), OrveltFiles({"ORVELT.CFG"}));
+  EXPECT_EQ(tree.List(orvtest::kOrvelt), orvtest::WithProgram({"ORVELT.CFG"}));
 }
 
 TEST(Defaults, AnyCaseAndLaterWordsIgnoredAndReplacesWhatWasThere) {
@@ -135,7 +129,7 @@ TEST(Defaults, ReadOnlyFilePrintsNothingAndFails) {
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(tree.Read(kCfg), kHandMade);
   EXPECT_EQ(tree.ModTime(kCfg), time);
-  EXPECT_EQ(tree.List(orvtest::kOrvelt), OrveltFiles({"ORVELT.CFG"}));
+  EXPECT_EQ(tree.List(orvtest::kOrvelt), orvtest::WithProgram({"ORVELT.CFG"}));
 }
 
 TEST(Defaults, MissingFolderPrintsNothingAndFails) {
@@ -155,7 +149,7 @@ TEST(Defaults, AWriteThatFailsPartWayLeavesTheOldFile) {
     EXPECT_EQ(tree.RunInProcess(sys, {"DEFAULTS"}), 1) << orvtest::OpName(op);
     EXPECT_EQ(sys.output, "");
     EXPECT_EQ(tree.Read(kCfg), kHandMade);
-    EXPECT_EQ(tree.List(orvtest::kOrvelt), OrveltFiles({"ORVELT.CFG"}));
+    EXPECT_EQ(tree.List(orvtest::kOrvelt), orvtest::WithProgram({"ORVELT.CFG"}));
   }
 }
 
@@ -204,7 +198,7 @@ TEST(InstallCheck, AValidFileIsLeftAsItIs) {
     InstallSilently(tree);
     EXPECT_EQ(tree.Read(kCfg), valid);
     EXPECT_EQ(tree.ModTime(kCfg), time);
-    EXPECT_EQ(tree.List(orvtest::kOrvelt), OrveltFiles({"ORVELT.CFG"}));
+    EXPECT_EQ(tree.List(orvtest::kOrvelt), orvtest::WithProgram({"ORVELT.CFG"}));
   }
 }
 
@@ -356,7 +350,7 @@ TEST(InstallCheck, AMissingOrInvalidFileThatCannotBeWrittenEndsTheRun) {
     FailedInstall f = InstallThrough(tree, [](const Call& c) { return c.op == Op::kWrite ? int{platform::kErrShortWrite} : 0; });
     ExpectEndedBeforeLord(tree, f, lord);
     EXPECT_FALSE(tree.Exists(kCfg));
-    EXPECT_EQ(tree.List(orvtest::kOrvelt), OrveltFiles({}));
+    EXPECT_EQ(tree.List(orvtest::kOrvelt), orvtest::WithProgram({}));
   }
   // Invalid and read-only: as a process.
   {

@@ -20,19 +20,6 @@ using orvtest::TestSystem;
 
 const std::string kCfg = std::string(orvtest::kOrvelt) + "ORVELT.CFG";
 
-std::string Menu() {
-  return Crlf("\n"
-              "Brackenmor's Orvelt 1.0 set-up      orvelt folder: " + std::string(kDosOrvelt) + "\n"
-              "------------------------------------------------------------------\n"
-              "  C  Configure every setting (ORVELT.CFG)\n"
-              "  I  Install into LORD (3RDPARTY.DAT)\n"
-              "  U  Uninstall from LORD\n"
-              "  R  Reset the orvelt (wipe ORVELT.DAT)\n"
-              "  V  View the activity log (ORVELT.LOG)\n"
-              "  Q  Quit\n") +
-         "Choice [Q]: ";
-}
-
 const std::string kFolderPrompt = "Your LORD folder [" + std::string(kDosLord) + "]: ";
 // What install says in a tree without 3RDPARTY.DAT.
 const std::string kCannotInstall =
@@ -60,7 +47,7 @@ TEST(Menu, EnterAndQQuit) {
     GameTree tree;
     orvtest::RunResult r = tree.Run({}, typed);
     EXPECT_EQ(r.code, 0) << typed;
-    EXPECT_EQ(r.out, Menu()) << typed;
+    EXPECT_EQ(r.out, orvtest::MenuScreen()) << typed;
     EXPECT_EQ(tree.List(orvtest::kOrvelt), orvtest::WithProgram({})) << typed;
   }
 }
@@ -71,8 +58,8 @@ TEST(Menu, OtherAnswersShowTheMenuAgain) {
   GameTree tree;
   orvtest::RunResult r = tree.Run({}, "X\n7\n?\n-Q\n u \n\n");
   EXPECT_EQ(r.code, 0);
-  EXPECT_EQ(r.out, Menu() + Menu() + Menu() + Menu() + Menu() + kFolderPrompt +
-                       Crlf("Cannot read " + std::string(kDosLord) + "3RDPARTY.DAT.\n") + Menu());
+  EXPECT_EQ(r.out, orvtest::MenuScreen() + orvtest::MenuScreen() + orvtest::MenuScreen() + orvtest::MenuScreen() + orvtest::MenuScreen() + kFolderPrompt +
+                       Crlf("Cannot read " + std::string(kDosLord) + "3RDPARTY.DAT.\n") + orvtest::MenuScreen());
 }
 
 TEST(Menu, InstallWithoutValidSettingsWritesTheDefaults) {
@@ -95,7 +82,7 @@ TEST(Menu, InstallWithoutValidSettingsWritesTheDefaults) {
     }
     sys.input = "I\n\n";
     EXPECT_EQ(tree.RunInProcess(sys, {}), 0) << c.what;
-    EXPECT_EQ(sys.output, Menu() + kNoValidCfg + kFolderPrompt + kCannotInstall + Menu()) << c.what;
+    EXPECT_EQ(sys.output, orvtest::MenuScreen() + kNoValidCfg + kFolderPrompt + kCannotInstall + orvtest::MenuScreen()) << c.what;
     if (c.create_fails) {
       EXPECT_FALSE(tree.Exists(kCfg)) << c.what;
     } else {
@@ -109,7 +96,7 @@ TEST(Menu, InstallWithValidSettingsLeavesTheFile) {
   tree.Write(kCfg, HandMade());
   orvtest::RunResult r = tree.Run({}, "I\n\n");
   EXPECT_EQ(r.code, 0);
-  EXPECT_EQ(r.out, Menu() + kFolderPrompt + kCannotInstall + Menu());
+  EXPECT_EQ(r.out, orvtest::MenuScreen() + kFolderPrompt + kCannotInstall + orvtest::MenuScreen());
   EXPECT_EQ(tree.Read(kCfg), HandMade());
 }
 
@@ -128,7 +115,7 @@ TEST(Menu, InstallWhenSettingsFileUnreadableSkipsTheSave) {
   };
   sys.input = "I\n\n";
   EXPECT_EQ(tree.RunInProcess(sys, {}), 0);
-  EXPECT_EQ(sys.output, Menu() + kFolderPrompt + kCannotInstall + Menu());
+  EXPECT_EQ(sys.output, orvtest::MenuScreen() + kFolderPrompt + kCannotInstall + orvtest::MenuScreen());
   EXPECT_EQ(opens, 2);
   EXPECT_FALSE(created);
   EXPECT_EQ(tree.Read(kCfg), HandMade());

@@ -295,4 +295,17 @@ std::vector<std::string> WithProgram(std::vector<std::string> files) {
   return files;
 }
 
+std::string MenuScreen() {
+  return Crlf("\nBrackenmor's Orvelt 1.0 set-up      orvelt folder: " + std::string(kDosOrvelt) + "\n" +
+              std::string(66, '-') +
+              "\n"
+              "  C  Configure every setting (ORVELT.CFG)\n"
+              "  I  Install into LORD (3RDPARTY.DAT)\n"
+              "  U  Uninstall from LORD\n"
+              "  R  Reset the orvelt (wipe ORVELT.DAT)\n"
+              "  V  View the activity log (ORVELT.LOG)\n"
+              "  Q  Quit\n") +
+         "Choice [Q]: ";
+}
+
 }  // namespace orvtest

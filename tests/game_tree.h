@@ -83,6 +83,10 @@ class GameTree {
 // "a\nb\n" as "a\r\nb\r\n": expected console text and files written with CR LF.
 std::string Crlf(std::string_view text);
 
+// The menu screen and its Choice prompt, as the program shows it in a tree
+// made while no other is alive.
+std::string MenuScreen();
+
 // What List(kOrvelt) gives when the orvelt folder holds `files` beside the
 // program: the names with kProgram, sorted.
 std::vector<std::string> WithProgram(std::vector<std::string> files);
