@@ -14,6 +14,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/console_buffer.h"
 #include "platform/dos_names.h"
 #include "platform/interrupt.h"
 #include "platform/system.h"
@@ -173,42 +174,9 @@ class PosixSystem : public System {
     close(static_cast<int>(file));
   }
 
-  void ConsoleOut(std::string_view bytes) override {
-    if (bytes.size() > sizeof out_ - out_fill_) {
-      ConsoleFlush();
-      if (bytes.size() > sizeof out_) return WriteOut(bytes.data(), bytes.size());
-    }
-    std::memcpy(out_ + out_fill_, bytes.data(), bytes.size());
-    out_fill_ += bytes.size();
-  }
-
-  void ConsoleFlush() override {
-    WriteOut(out_, out_fill_);
-    out_fill_ = 0;
-  }
-
-  bool ConsoleIn(std::string* line) override {
-    line->clear();
-    for (;;) {
-      if (in_pos_ == in_fill_) {
-        if (in_eof_) return !line->empty();
-        // What was written shows before a read that may wait for the operator;
-        // a line already read ahead, or the end of input, waits for no one.
-        ConsoleFlush();
-        ssize_t n = read(0, in_buf_, sizeof in_buf_);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-          in_eof_ = true;
-          return !line->empty();
-        }
-        in_pos_ = 0;
-        in_fill_ = static_cast<std::size_t>(n);
-      }
-      char c = in_buf_[in_pos_++];
-      if (c == '\n') return true;
-      line->push_back(c);
-    }
-  }
+  void ConsoleOut(std::string_view bytes) override { console_.Out(bytes); }
+  void ConsoleFlush() override { console_.Flush(); }
+  bool ConsoleIn(std::string* line) override { return console_.In(line); }
 
   std::string ProgramPath() override {
     char buf[PATH_MAX];
@@ -227,8 +195,7 @@ class PosixSystem : public System {
   void ReleaseBlock(void* block) override { std::free(block); }
 
  private:
-  // Hands the bytes to standard output. The console never fails: output that
-  // can't go is dropped.
+  // Hands the bytes to standard output.
   static void WriteOut(const char* bytes, std::size_t size) {
     std::size_t done = 0;
     while (done < size) {
@@ -239,14 +206,16 @@ class PosixSystem : public System {
     }
   }
 
-  // Console output not yet handed over: one page, the same memory however
-  // much is shown.
-  char out_[1 << 12];
-  std::size_t out_fill_ = 0;
-  char in_buf_[4096];
-  std::size_t in_pos_ = 0;
-  std::size_t in_fill_ = 0;
-  bool in_eof_ = false;
+  // Reads standard input; a read error ends the input like its end.
+  static std::size_t ReadIn(char* buf, std::size_t cap) {
+    for (;;) {
+      ssize_t n = read(0, buf, cap);
+      if (n < 0 && errno == EINTR) continue;
+      return n > 0 ? static_cast<std::size_t>(n) : 0;
+    }
+  }
+
+  ConsoleBuffer console_{WriteOut, ReadIn};
 };
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/console_buffer.h"
 #include "platform/interrupt.h"
 #include "platform/system.h"
 
@@ -174,47 +175,9 @@ class WinSystem : public System {
     Close(file);
   }
 
-  // The console is written as raw bytes to the standard output handle, so
-  // the CR LF of each line goes out once, never translated.
-  void ConsoleOut(std::string_view bytes) override {
-    if (bytes.size() > sizeof out_ - out_fill_) {
-      ConsoleFlush();
-      if (bytes.size() > sizeof out_) return WriteOut(bytes.data(), bytes.size());
-    }
-    std::memcpy(out_ + out_fill_, bytes.data(), bytes.size());
-    out_fill_ += bytes.size();
-  }
-
-  void ConsoleFlush() override {
-    WriteOut(out_, out_fill_);
-    out_fill_ = 0;
-  }
-
-  // Lines of standard input end at LF; the end of input, a closed pipe or a
-  // read error all end the input for good.
-  bool ConsoleIn(std::string* line) override {
-    line->clear();
-    for (;;) {
-      if (in_pos_ == in_fill_) {
-        if (in_eof_) return !line->empty();
-        // What was written shows before a read that may wait for the operator;
-        // a line already read ahead, or the end of input, waits for no one.
-        ConsoleFlush();
-        HANDLE h = GetStdHandle(STD_INPUT_HANDLE);
-        DWORD n = 0;
-        if (h == nullptr || h == INVALID_HANDLE_VALUE ||
-            !ReadFile(h, in_buf_, sizeof in_buf_, &n, nullptr) || n == 0) {
-          in_eof_ = true;
-          return !line->empty();
-        }
-        in_pos_ = 0;
-        in_fill_ = n;
-      }
-      char c = in_buf_[in_pos_++];
-      if (c == '\n') return true;
-      line->push_back(c);
-    }
-  }
+  void ConsoleOut(std::string_view bytes) override { console_.Out(bytes); }
+  void ConsoleFlush() override { console_.Flush(); }
+  bool ConsoleIn(std::string* line) override { return console_.In(line); }
 
   std::string ProgramPath() override {
     std::vector<char> buf(MAX_PATH);
@@ -255,8 +218,8 @@ class WinSystem : public System {
     }
   }
 
-  // Hands the bytes to standard output. The console never fails: output that
-  // can't go is dropped.
+  // The console is written as raw bytes to the standard output handle, so
+  // the CR LF of each line goes out once, never translated.
   static void WriteOut(const char* bytes, std::size_t size) {
     HANDLE h = GetStdHandle(STD_OUTPUT_HANDLE);
     if (h == nullptr || h == INVALID_HANDLE_VALUE) return;
@@ -269,15 +232,17 @@ class WinSystem : public System {
     }
   }
 
+  // Reads standard input; a closed pipe or a read error ends the input like
+  // its end.
+  static std::size_t ReadIn(char* buf, std::size_t cap) {
+    HANDLE h = GetStdHandle(STD_INPUT_HANDLE);
+    DWORD n = 0;
+    if (h == nullptr || h == INVALID_HANDLE_VALUE || !ReadFile(h, buf, static_cast<DWORD>(cap), &n, nullptr)) return 0;
+    return n;
+  }
+
   std::vector<HANDLE> handles_;
-  // Console output not yet handed over: one page, the same memory however
-  // much is shown.
-  char out_[1 << 12];
-  std::size_t out_fill_ = 0;
-  char in_buf_[4096];
-  std::size_t in_pos_ = 0;
-  std::size_t in_fill_ = 0;
-  bool in_eof_ = false;
+  ConsoleBuffer console_{WriteOut, ReadIn};
 };
 
 }  // namespace
