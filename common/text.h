@@ -14,6 +14,13 @@ class Text {
   static constexpr std::size_t kMax = 255;
 
   constexpr Text() = default;
+  // Copies only the characters in use: a Text is passed and stored often.
+  Text(const Text& other) : len_(other.len_) { Copy(data_, other.data_, len_); }
+  Text& operator=(const Text& other) {
+    len_ = other.len_;
+    std::memmove(data_, other.data_, len_);
+    return *this;
+  }
   Text(std::string_view s) { Assign(s); }  // NOLINT: implicit on purpose
   Text(const char* s) : Text(std::string_view(s)) {}  // NOLINT
   Text(const std::string& s) : Text(std::string_view(s)) {}  // NOLINT
@@ -31,7 +38,7 @@ class Text {
   // Appends as much of `s` (or `c`) as fits.
   Text& operator+=(std::string_view s) {
     std::size_t n = s.size() < kMax - len_ ? s.size() : kMax - len_;
-    std::memcpy(data_ + len_, s.data(), n);
+    Copy(data_ + len_, s.data(), n);
     len_ = static_cast<unsigned char>(len_ + n);
     return *this;
   }
@@ -51,13 +58,19 @@ class Text {
   friend bool operator==(const Text& a, std::string_view b) { return a.view() == b; }
 
  private:
+  // Short copies of any length go to the library's tuned routine: an inline
+  // copy of unknown length is slow to start, and texts are copied per line.
+  static void Copy(char* to, const char* from, std::size_t n) {
+    if (n != 0) std::memmove(to, from, n);
+  }
+
   void Assign(std::string_view s) {
     len_ = static_cast<unsigned char>(s.size() < kMax ? s.size() : kMax);
-    std::memcpy(data_, s.data(), len_);
+    Copy(data_, s.data(), len_);
   }
 
   unsigned char len_ = 0;
-  char data_[kMax] = {};
+  char data_[kMax];  // only the first len_ are ever read
 };
 
 static_assert(sizeof(Text) == 256, "a Text is one length byte and 255 characters");

@@ -1,5 +1,5 @@
 // The console's buffers, the same on every system: output gathered in one
-// page and handed over before a read that may wait (or when the page is
+// block and handed over before a read that may wait (or when the block is
 // full), and input read ahead in blocks and split into lines at LF. The
 // system gives the two raw transfers.
 #pragma once
@@ -19,15 +19,29 @@ class ConsoleBuffer {
   // Reads up to `cap` bytes from the keyboard side; 0 at the end of input.
   using ReadFn = std::size_t (*)(char* buf, std::size_t cap);
 
-  ConsoleBuffer(WriteFn write, ReadFn read) : write_(write), read_(read) {}
+  // The output page is touched once here, so the program's memory is the
+  // same however much it goes on to show.
+  ConsoleBuffer(WriteFn write, ReadFn read) : write_(write), read_(read) { std::memset(out_, 0, sizeof out_); }
 
   void Out(std::string_view bytes) {
     if (bytes.size() > sizeof out_ - out_fill_) {
       Flush();
       if (bytes.size() > sizeof out_) return write_(bytes.data(), bytes.size());
     }
-    std::memcpy(out_ + out_fill_, bytes.data(), bytes.size());
+    if (!bytes.empty()) std::memcpy(out_ + out_fill_, bytes.data(), bytes.size());
     out_fill_ += bytes.size();
+  }
+
+  void OutLine(std::string_view bytes) {
+    if (bytes.size() + 2 > sizeof out_ - out_fill_) {
+      Out(bytes);
+      Out("\r\n");
+      return;
+    }
+    if (!bytes.empty()) std::memcpy(out_ + out_fill_, bytes.data(), bytes.size());
+    out_[out_fill_ + bytes.size()] = '\r';
+    out_[out_fill_ + bytes.size() + 1] = '\n';
+    out_fill_ += bytes.size() + 2;
   }
 
   void Flush() {
@@ -60,8 +74,8 @@ class ConsoleBuffer {
  private:
   WriteFn write_;
   ReadFn read_;
-  // One page of output, the same memory however much is shown.
-  char out_[1 << 12];
+  // Output gathered in large blocks: a long log goes out in few writes.
+  char out_[1 << 16];
   std::size_t out_fill_ = 0;
   char in_[4096];
   std::size_t in_pos_ = 0;

@@ -175,6 +175,7 @@ class PosixSystem : public System {
   }
 
   void ConsoleOut(std::string_view bytes) override { console_.Out(bytes); }
+  void ConsoleOutLine(std::string_view bytes) override { console_.OutLine(bytes); }
   void ConsoleFlush() override { console_.Flush(); }
   bool ConsoleIn(std::string* line) override { return console_.In(line); }
 

@@ -6,7 +6,10 @@ namespace {
 System* current = nullptr;
 }  // namespace
 
-System& Sys() { return current != nullptr ? *current : HostSystem(); }
+System& Sys() {
+  if (current == nullptr) current = &HostSystem();
+  return *current;
+}
 
 System* SetSystem(System* sys) {
   System* old = &Sys();

@@ -56,6 +56,11 @@ class System {
 
   // Console. Output may be buffered until the next read or Flush.
   virtual void ConsoleOut(std::string_view bytes) = 0;
+  // The bytes and then CR LF.
+  virtual void ConsoleOutLine(std::string_view bytes) {
+    ConsoleOut(bytes);
+    ConsoleOut("\r\n");
+  }
   virtual void ConsoleFlush() = 0;
   // One line without its line end; false at the end of input.
   virtual bool ConsoleIn(std::string* line) = 0;

@@ -17,8 +17,7 @@ void ConsoleWrite(std::string_view text) {
 
 void ConsoleWriteLine(std::string_view text) {
   if (ErrorPending()) return;
-  platform::Sys().ConsoleOut(text);
-  platform::Sys().ConsoleOut("\r\n");
+  platform::Sys().ConsoleOutLine(text);
 }
 
 Text ConsoleReadLine() {

@@ -5,6 +5,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 int pending = 0;
@@ -100,8 +104,26 @@ constexpr int kCtrlZ = 26;
 bool IsStop(char c) { return c == '\n' || c == '\r' || c == kCtrlZ; }
 
 // How many of the n bytes at p come before the first line end or Ctrl-Z.
-// Eight bytes at a time: the three are below 32, as few bytes of a line
-// are, and a word's first byte below 32 is found at once and looked at.
+// A log is scanned sixteen bytes at a time where the processor has the
+// instructions for it, eight at a time elsewhere.
+#if defined(__SSE2__)
+std::size_t StopAt(const char* p, std::size_t n) {
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i eof = _mm_set1_epi8(kCtrlZ);
+  std::size_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)), _mm_cmpeq_epi8(v, eof));
+    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
+    if (mask != 0) return i + static_cast<std::size_t>(std::countr_zero(mask));
+  }
+  for (; i < n; ++i) {
+    if (IsStop(p[i])) return i;
+  }
+  return n;
+}
+#else
 std::size_t StopAt(const char* p, std::size_t n) {
   constexpr std::uint64_t kOnes = 0x0101010101010101u;
   constexpr std::uint64_t kHigh = 0x8080808080808080u;
@@ -110,7 +132,8 @@ std::size_t StopAt(const char* p, std::size_t n) {
     std::uint64_t w;
     std::memcpy(&w, p + i, 8);
     // The high bit of every byte below 32 is set, and of none before the
-    // first of them in memory.
+    // first of them in memory: the three stops are below 32, as few bytes
+    // of a line are.
     std::uint64_t below = (w - kOnes * 32) & ~w & kHigh;
     if (below == 0) {
       i += 8;
@@ -126,6 +149,7 @@ std::size_t StopAt(const char* p, std::size_t n) {
   }
   return n;
 }
+#endif
 
 }  // namespace
 
