@@ -9,10 +9,9 @@ namespace {
 
 using orvbench::BenchTree;
 
-void BM_ReadLine(benchmark::State& state) {
+// Reads `log`, written as ORVELT.LOG, line by line for every iteration.
+void ReadWholeLog(benchmark::State& state, const std::string& log, std::int64_t lines) {
   BenchTree tree;
-  const int lines = static_cast<int>(state.range(0));
-  std::string log = orvbench::ActivityLog(lines);
   tree.Write(std::string(orvbench::kOrvelt) + "ORVELT.LOG", log);
   std::string name = std::string(orvbench::kDosOrvelt) + "ORVELT.LOG";
   for (auto _ : state) {
@@ -30,34 +29,23 @@ void BM_ReadLine(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * lines);
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(log.size()));
 }
+
+void BM_ReadLine(benchmark::State& state) {
+  const int lines = static_cast<int>(state.range(0));
+  ReadWholeLog(state, orvbench::ActivityLog(lines), lines);
+}
 BENCHMARK(BM_ReadLine)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // The same lines with a lone line feed each, and with one over-long line in
 // every ten, whose rest is skipped.
 void BM_ReadLineLongLines(benchmark::State& state) {
-  BenchTree tree;
   const int lines = 100000;
   std::string log;
   for (int k = 0; k < lines; ++k) {
     log += k % 10 == 0 ? std::string(300, 'x') : std::string(60, 'y');
     log += '\n';
   }
-  tree.Write(std::string(orvbench::kOrvelt) + "ORVELT.LOG", log);
-  std::string name = std::string(orvbench::kDosOrvelt) + "ORVELT.LOG";
-  for (auto _ : state) {
-    TextFile file;
-    OpenForReading(file, name);
-    std::int64_t read = 0;
-    while (!AtEnd(file)) {
-      Text line = ReadLine(file);
-      benchmark::DoNotOptimize(line);
-      ++read;
-    }
-    CloseFile(file);
-    if (TakeError() != 0 || read != lines) state.SkipWithError("the log was not read whole");
-  }
-  state.SetItemsProcessed(state.iterations() * lines);
-  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(log.size()));
+  ReadWholeLog(state, log, lines);
 }
 BENCHMARK(BM_ReadLineLongLines)->Unit(benchmark::kMillisecond);
 
