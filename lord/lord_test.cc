@@ -69,20 +69,48 @@ void WriteSettings(const GameTree& tree) {
   ASSERT_EQ(r.code, 0) << "DEFAULTS failed: " << r.out;
 }
 
+// One row of the install and uninstall tables.
+struct ListCase {
+  const char* what;
+  V args;                          // words after the command word
+  std::optional<std::string> list;  // 3RDPARTY.DAT before; none: missing
+  std::string out;
+  int code;
+  std::optional<std::string> after;  // 3RDPARTY.DAT after; none: unchanged
+};
+
+// Runs the command word over the case's list (INSTALL with a valid
+// ORVELT.CFG) and checks the console, the exit code, the list, LOGNOW.TXT
+// (two news lines more exactly when install changed the list) and that the
+// LORD folder holds no other file.
+void RunListCase(const std::string& command, const ListCase& c) {
+  GameTree tree;
+  bool install = command == "INSTALL";
+  if (install) WriteSettings(tree);
+  if (c.list) tree.Write(kList, *c.list);
+  tree.Write(kNewsFile, kOldNews);
+  V args{command};
+  args.insert(args.end(), c.args.begin(), c.args.end());
+  RunResult r = tree.Run(args);
+  EXPECT_EQ(r.out, c.out) << c.what;
+  EXPECT_EQ(r.code, c.code) << c.what;
+  if (c.list) {
+    EXPECT_EQ(tree.Read(kList), c.after.value_or(*c.list)) << c.what;
+  } else {
+    EXPECT_FALSE(tree.Exists(kList)) << c.what;
+  }
+  EXPECT_EQ(tree.Read(kNewsFile), kOldNews + (install && c.after ? kNews : "")) << c.what;
+  V names = c.list ? V{"3RDPARTY.DAT", "IGMS", "LOGNOW.TXT"} : V{"IGMS", "LOGNOW.TXT"};
+  EXPECT_EQ(tree.List(kLord), names) << c.what;
+}
+
 bool ListNamesList(const std::string& name) { return name.find("3RDPARTY.DAT") != std::string::npos; }
 bool NamesNews(const std::string& name) { return name.find("LOGNOW.TXT") != std::string::npos; }
 
 TEST(Lord, NewsLinesAre126Bytes) { EXPECT_EQ(kNews.size(), 126u); }
 
 TEST(Install, Outcomes) {
-  struct Case {
-    const char* what;
-    V args;                          // words after INSTALL
-    std::optional<std::string> list;  // 3RDPARTY.DAT before; none: missing
-    std::string out;
-    int code;
-    std::optional<std::string> after;  // 3RDPARTY.DAT after; none: unchanged
-  } cases[] = {
+  const ListCase cases[] = {
       {"CR LF list", {}, kOther, Added(kListDos, kLordDos), 0, kOther + Pair(kLordDos)},
       {"LF list", {}, "a\nb\n", Added(kListDos, kLordDos), 0, "a\r\nb\r\n" + Pair(kLordDos)},
       {"CR list", {}, "a\rb\r", Added(kListDos, kLordDos), 0, "a\r\nb\r\n" + Pair(kLordDos)},
@@ -109,25 +137,7 @@ TEST(Install, Outcomes) {
       {"missing folder typed without backslash", {"C:\\NOLORD"}, {},
        "Cannot read C:\\NOLORD\\3RDPARTY.DAT - is C:\\NOLORD\\ your LORD folder?\r\n", 1, {}},
   };
-  for (const Case& c : cases) {
-    GameTree tree;
-    WriteSettings(tree);
-    if (c.list) tree.Write(kList, *c.list);
-    tree.Write(kNewsFile, kOldNews);
-    V args{"INSTALL"};
-    args.insert(args.end(), c.args.begin(), c.args.end());
-    RunResult r = tree.Run(args);
-    EXPECT_EQ(r.out, c.out) << c.what;
-    EXPECT_EQ(r.code, c.code) << c.what;
-    if (c.list) {
-      EXPECT_EQ(tree.Read(kList), c.after.value_or(*c.list)) << c.what;
-    } else {
-      EXPECT_FALSE(tree.Exists(kList)) << c.what;
-    }
-    EXPECT_EQ(tree.Read(kNewsFile), kOldNews + (c.after ? kNews : "")) << c.what;
-    V names = c.list ? V{"3RDPARTY.DAT", "IGMS", "LOGNOW.TXT"} : V{"IGMS", "LOGNOW.TXT"};
-    EXPECT_EQ(tree.List(kLord), names) << c.what;
-  }
+  for (const ListCase& c : cases) RunListCase("INSTALL", c);
 }
 
 // An empty folder means the current folder: the bare file names.
@@ -264,14 +274,7 @@ TEST(Install, NewsFaultsAreUndoneSilently) {
 
 TEST(Uninstall, Outcomes) {
   const std::string x300(300, 'x');
-  struct Case {
-    const char* what;
-    V args;                          // words after UNINSTALL
-    std::optional<std::string> list;  // 3RDPARTY.DAT before; none: missing
-    std::string out;
-    int code;
-    std::optional<std::string> after;  // 3RDPARTY.DAT after; none: unchanged
-  } cases[] = {
+  const ListCase cases[] = {
       {"entry in the middle", {}, kOther + Pair(kLordDos) + kMore, Removed(kListDos), 0, kOther + kMore},
       {"entry on the last line", {}, kOther + Entry(kLordDos) + "\r\n", Removed(kListDos), 0, kOther},
       {"entry on the last line, no line end", {}, kOther + Entry(kLordDos), Removed(kListDos), 0, kOther},
@@ -304,24 +307,7 @@ TEST(Uninstall, Outcomes) {
       {"missing folder typed without backslash", {"C:\\NOLORD"}, {}, "Cannot read C:\\NOLORD\\3RDPARTY.DAT.\r\n", 1,
        {}},
   };
-  for (const Case& c : cases) {
-    GameTree tree;
-    if (c.list) tree.Write(kList, *c.list);
-    tree.Write(kNewsFile, kOldNews);
-    V args{"UNINSTALL"};
-    args.insert(args.end(), c.args.begin(), c.args.end());
-    RunResult r = tree.Run(args);
-    EXPECT_EQ(r.out, c.out) << c.what;
-    EXPECT_EQ(r.code, c.code) << c.what;
-    if (c.list) {
-      EXPECT_EQ(tree.Read(kList), c.after.value_or(*c.list)) << c.what;
-    } else {
-      EXPECT_FALSE(tree.Exists(kList)) << c.what;
-    }
-    EXPECT_EQ(tree.Read(kNewsFile), kOldNews) << c.what;
-    V names = c.list ? V{"3RDPARTY.DAT", "IGMS", "LOGNOW.TXT"} : V{"IGMS", "LOGNOW.TXT"};
-    EXPECT_EQ(tree.List(kLord), names) << c.what;
-  }
+  for (const ListCase& c : cases) RunListCase("UNINSTALL", c);
 }
 
 TEST(Uninstall, EmptyFolderIsTheCurrentFolder) {
