@@ -33,6 +33,7 @@ class QuietSystem : public platform::System {
   int Sync(platform::FileId file) override { return host_.Sync(file); }
   int Close(platform::FileId file) override { return host_.Close(file); }
   int CommitReplacement(const platform::Replacement& r) override { return host_.CommitReplacement(r); }
+  int SyncFolder(const platform::Replacement& r) override { return host_.SyncFolder(r); }
   int Delete(std::string_view name) override { return host_.Delete(name); }
   void DiscardReplacement(platform::FileId file, const platform::Replacement& r) override {
     host_.DiscardReplacement(file, r);

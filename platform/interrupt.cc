@@ -13,7 +13,10 @@ namespace {
 constexpr int kSlots = 8;
 constexpr int kPathMax = 4096;
 
-const int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// Every signal whose default action ends the program and that a user, a
+// terminal or a limit may send while a file is being written.
+const int kCleanupSignals[] = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT, SIGUSR1,
+                               SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU};
 
 char paths[kSlots][kPathMax];
 volatile sig_atomic_t used[kSlots];
@@ -33,8 +36,16 @@ void InstallInterruptCleanup() {
   std::memset(&sa, 0, sizeof sa);
   sa.sa_handler = OnSignal;
   sigemptyset(&sa.sa_mask);
-  for (int sig : kCleanupSignals) sigaction(sig, &sa, nullptr);
+  for (int sig : kCleanupSignals) {
+    // A signal ignored by whoever started the program (nohup) stays ignored.
+    struct sigaction old;
+    if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+    sigaction(sig, &sa, nullptr);
+  }
   signal(SIGPIPE, SIG_IGN);  // a closed console must not kill a save half way
+  // A write beyond the file size limit then fails like a full disk, and the
+  // write is undone as any failed one.
+  signal(SIGXFSZ, SIG_IGN);
 }
 
 static_assert(sizeof(sigset_t) <= sizeof(unsigned long long[16]), "signal mask fits");

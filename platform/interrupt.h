@@ -1,6 +1,7 @@
 // Removal of unfinished temporary files when the program is interrupted
-// (Ctrl-C, SIGTERM, a hang-up): the handler unlinks every file registered
-// here, then lets the signal end the program as it would have.
+// (Ctrl-C, SIGTERM, a hang-up, SIGUSR1, an alarm, a CPU limit: every signal
+// that would end it): the handler unlinks every file registered here, then
+// lets the signal end the program as it would have.
 #pragma once
 
 namespace platform {

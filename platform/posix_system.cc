@@ -1,7 +1,10 @@
-// The host system on POSIX: DOS names mapped through DOS_DRIVES, files with
-// the DOS read-only rule (owner-write bit clear), durable replacement by
-// rename, a buffered console on standard input and output, and removal of
-// unfinished temporary files when the program is interrupted.
+// The host system on POSIX: DOS names mapped through DOS_DRIVES, regular
+// files only, with the DOS read-only rule (owner-write bit clear) on top of
+// the system's own permissions, durable replacement by rename that keeps the
+// old file's owner, group, mode and extended attributes (ACLs among them) and
+// replaces the file at the end of a chain of links, a buffered console on
+// standard input and output, and removal of unfinished temporary files when
+// the program is interrupted or was killed.
 #include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
@@ -17,6 +20,7 @@
 #include "platform/console_buffer.h"
 #include "platform/dos_names.h"
 #include "platform/interrupt.h"
+#include "platform/posix_replacement.h"
 #include "platform/system.h"
 
 namespace platform {
@@ -34,8 +38,7 @@ int Err() { return errno != 0 ? errno : EIO; }
 bool ReadOnly(const struct stat& st) { return (st.st_mode & S_IWUSR) == 0; }
 
 int SyncFolderOf(const std::string& path) {
-  std::size_t slash = path.rfind('/');
-  std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  std::string folder = FolderOf(path);
   int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return Err();
   int rc = fsync(fd) == 0 ? 0 : Err();
@@ -44,18 +47,49 @@ int SyncFolderOf(const std::string& path) {
   return rc == EINVAL ? 0 : rc;
 }
 
+// May the program's user write this existing file: the system's access check
+// with the effective ids (links followed), then the DOS read-only rule. The
+// folder's permission does not enter into it.
+int MayWrite(const std::string& path, const struct stat& st) {
+  if (ReadOnly(st)) return EACCES;
+  return faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0 ? 0 : Err();
+}
+
+// Opens an existing regular file. Anything else (a FIFO, socket, device or
+// folder, or a link to one) fails with `not_regular` and is never opened by
+// choice; the open does not block in case one took the file's place
+// meanwhile. A file opened for writing obeys the read-only rule.
+int OpenRegular(const std::string& path, int flags, int not_regular, int* fd, struct stat* st) {
+  if (stat(path.c_str(), st) != 0) return Err();
+  if (!S_ISREG(st->st_mode)) return not_regular;
+  if ((flags & O_ACCMODE) != O_RDONLY && ReadOnly(*st)) return EACCES;
+  int f = open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (f < 0) return errno == ENXIO ? not_regular : Err();
+  int rc = 0;
+  if (fstat(f, st) != 0) {
+    rc = Err();
+  } else if (!S_ISREG(st->st_mode)) {
+    rc = not_regular;
+  } else if (fcntl(f, F_SETFL, flags & O_APPEND) != 0) {
+    rc = Err();
+  }
+  if (rc != 0) {
+    close(f);
+    return rc;
+  }
+  *fd = f;
+  return 0;
+}
+
 class PosixSystem : public System {
  public:
   int OpenRead(std::string_view name, FileId* file) override {
     std::string host;
     if (int rc = Map(name, &host)) return rc;
-    int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return Err();
+    // What is no regular file reads as missing.
+    int fd = -1;
     struct stat st;
-    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-      close(fd);
-      return EISDIR;
-    }
+    if (int rc = OpenRegular(host, O_RDONLY, ENOENT, &fd, &st)) return rc;
     *file = fd;
     return 0;
   }
@@ -64,28 +98,26 @@ class PosixSystem : public System {
     std::string host;
     if (int rc = Map(name, &host)) return rc;
     struct stat st;
-    if (stat(host.c_str(), &st) != 0) return Err();
-    if (S_ISDIR(st.st_mode)) return EISDIR;
-    if (ReadOnly(st)) return EACCES;
-    int fd = open(host.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-    if (fd < 0) return Err();
-    if (fstat(fd, &st) != 0) {
-      int rc = Err();
-      close(fd);
-      return rc;
-    }
+    int fd = -1;
+    if (int rc = OpenRegular(host, O_WRONLY | O_APPEND, EACCES, &fd, &st)) return rc;
     *size = static_cast<std::uint64_t>(st.st_size);
     *file = fd;
     return 0;
   }
 
   int CreateReplacement(std::string_view name, FileId* file, Replacement* r) override {
-    std::string host;
-    if (int rc = Map(name, &host)) return rc;
+    std::string named, host;
+    if (int rc = Map(name, &named)) return rc;
+    // A link stays a link: the file at the end of the chain is replaced.
+    if (int rc = FollowLinks(named, &host)) return rc;
     struct stat st;
     bool exists = stat(host.c_str(), &st) == 0;
-    if (exists && S_ISDIR(st.st_mode)) return EISDIR;
-    if (exists && ReadOnly(st)) return EACCES;
+    if (!exists && errno != ENOENT) return Err();
+    if (exists && !S_ISREG(st.st_mode)) return EACCES;
+    if (exists) {
+      if (int rc = MayWrite(host, st)) return rc;
+    }
+    RemoveStaleTemps(host);
     static unsigned counter = 0;
     std::string temp;
     int fd = -1;
@@ -102,14 +134,14 @@ class PosixSystem : public System {
       if (fd >= 0) RegisterTemp(temp.c_str());
     }
     if (fd < 0) return rc;
-    if (exists) {
-      fchmod(fd, st.st_mode & 07777);
-      if (fchown(fd, st.st_uid, st.st_gid) != 0) {
-        // Not ours to give away: the file keeps our ownership.
-      }
-    }
     r->temp = temp;
     r->target = host;
+    if (exists) {
+      if (int keep = KeepAttributes(fd, host, st)) {
+        DiscardReplacement(fd, *r);
+        return keep;
+      }
+    }
     *file = fd;
     return 0;
   }
@@ -147,16 +179,19 @@ class PosixSystem : public System {
       if (rename(r.temp.c_str(), r.target.c_str()) != 0) return Err();
       UnregisterTemp(r.temp.c_str());
     }
-    return SyncFolderOf(r.target);
+    return 0;
   }
+
+  int SyncFolder(const Replacement& r) override { return SyncFolderOf(r.target); }
 
   int Delete(std::string_view name) override {
     std::string host;
     if (int rc = Map(name, &host)) return rc;
+    // The rules look at the file a link leads to; the link itself goes.
     struct stat st;
-    if (lstat(host.c_str(), &st) != 0) return Err();
-    if (S_ISDIR(st.st_mode)) return EISDIR;
-    if (ReadOnly(st)) return EACCES;
+    if (stat(host.c_str(), &st) != 0) return Err();
+    if (!S_ISREG(st.st_mode)) return EACCES;
+    if (int rc = MayWrite(host, st)) return rc;
     return unlink(host.c_str()) == 0 ? 0 : Err();
   }
 

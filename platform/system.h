@@ -35,17 +35,21 @@ class System {
   virtual int OpenRead(std::string_view name, FileId* file) = 0;
   // Opens an existing file for writing at its end; *size is its length then.
   virtual int OpenAppend(std::string_view name, FileId* file, std::uint64_t* size) = 0;
-  // Creates an empty temporary file in the folder of `name`, with the
-  // permission bits of `name` when it exists. Fails when `name` is read-only.
+  // Creates an empty temporary file in the folder of the file that `name`
+  // leads to (through any links), with everything of that file but its
+  // bytes when it exists. Fails when the file may not be written: read-only,
+  // refused by the system, or no regular file.
   virtual int CreateReplacement(std::string_view name, FileId* file, Replacement* r) = 0;
   virtual int Read(FileId file, char* buf, std::size_t cap, std::size_t* got) = 0;
   // Writes all n bytes or fails (a short write fails with kErrShortWrite).
   virtual int Write(FileId file, const char* buf, std::size_t n) = 0;
   virtual int Sync(FileId file) = 0;
   virtual int Close(FileId file) = 0;
-  // Renames the finished temporary file over its target, then makes the
-  // rename durable.
+  // Renames the finished temporary file over its target.
   virtual int CommitReplacement(const Replacement& r) = 0;
+  // Makes a committed replacement's rename durable (flushes its folder). The
+  // new file is in place whatever this gives.
+  virtual int SyncFolder(const Replacement& r) = 0;
   virtual int Delete(std::string_view name) = 0;
 
   // Recovery steps: best effort, they never report failure.

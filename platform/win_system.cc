@@ -1,7 +1,9 @@
 // The host system on Windows, where DOS names are native: files opened by
 // their names as given (drive letters, backslashes and the system's own
 // case-insensitivity), the system's read-only attribute, durable replacement
-// by MoveFileEx, and a console of raw bytes on the standard handles.
+// by ReplaceFileW (which keeps the old file's attributes and security) or,
+// for a new file, MoveFileEx, and a console of raw bytes on the standard
+// handles.
 #include <windows.h>
 
 #include <cstdlib>
@@ -38,6 +40,16 @@ DWORD Attributes(const std::string& name, bool for_write, int* rc) {
 }
 
 bool Missing(int rc) { return rc == ERROR_FILE_NOT_FOUND; }
+
+// A name in the system's wide form, from the code page of the A calls.
+std::wstring Wide(const std::string& name) {
+  int n = MultiByteToWideChar(CP_ACP, 0, name.c_str(), -1, nullptr, 0);
+  if (n <= 0) return std::wstring();
+  std::wstring out(static_cast<std::size_t>(n), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, name.c_str(), -1, out.data(), n);
+  out.resize(static_cast<std::size_t>(n - 1));
+  return out;
+}
 
 class WinSystem : public System {
  public:
@@ -135,22 +147,33 @@ class WinSystem : public System {
     return CloseHandle(h) ? 0 : Err();
   }
 
-  // MOVEFILE_WRITE_THROUGH returns once the move is on the disk. A target
-  // made read-only meanwhile is refused, as Windows itself does (Wine run
-  // by root would replace it).
+  // An existing file is replaced by ReplaceFileW, which keeps its
+  // attributes, security and streams; a new one is moved into place with
+  // MOVEFILE_WRITE_THROUGH, which returns once the move is on the disk. A
+  // target made read-only meanwhile is refused, as Windows itself does (Wine
+  // run by root would replace it).
   int CommitReplacement(const Replacement& r) override {
     DWORD attr = GetFileAttributesA(r.target.c_str());
     if (attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_READONLY) != 0) {
       return ERROR_ACCESS_DENIED;
     }
     BlockInterrupts blocked;
-    if (!MoveFileExA(r.temp.c_str(), r.target.c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    if (attr != INVALID_FILE_ATTRIBUTES) {
+      // On failure both files keep their names: no backup name is given.
+      if (!ReplaceFileW(Wide(r.target).c_str(), Wide(r.temp).c_str(), nullptr,
+                        REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
+        return Err();
+      }
+    } else if (!MoveFileExA(r.temp.c_str(), r.target.c_str(),
+                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
       return Err();
     }
     UnregisterTemp(r.temp.c_str());
     return 0;
   }
+
+  // The folder of a replaced file cannot be flushed on its own here.
+  int SyncFolder(const Replacement&) override { return 0; }
 
   int Delete(std::string_view name) override {
     std::string path(name);

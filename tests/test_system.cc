@@ -17,6 +17,7 @@ const char* OpName(Op op) {
     case Op::kSync: return "sync";
     case Op::kClose: return "close";
     case Op::kCommit: return "rename";
+    case Op::kSyncFolder: return "folder-flush";
     case Op::kDelete: return "delete";
   }
   return "?";
@@ -87,6 +88,11 @@ int TestSystem::Close(platform::FileId file) {
 int TestSystem::CommitReplacement(const platform::Replacement& r) {
   if (int rc = Ask(Op::kCommit, r.target)) return rc;
   return HostSystem().CommitReplacement(r);
+}
+
+int TestSystem::SyncFolder(const platform::Replacement& r) {
+  if (int rc = Ask(Op::kSyncFolder, r.target)) return rc;
+  return HostSystem().SyncFolder(r);
 }
 
 int TestSystem::Delete(std::string_view name) {

@@ -13,7 +13,7 @@
 
 namespace orvtest {
 
-enum class Op { kOpenRead, kOpenAppend, kCreate, kRead, kWrite, kSync, kClose, kCommit, kDelete };
+enum class Op { kOpenRead, kOpenAppend, kCreate, kRead, kWrite, kSync, kClose, kCommit, kSyncFolder, kDelete };
 const char* OpName(Op op);
 
 struct Call {
@@ -47,6 +47,7 @@ class TestSystem : public platform::System {
   int Sync(platform::FileId file) override;
   int Close(platform::FileId file) override;
   int CommitReplacement(const platform::Replacement& r) override;
+  int SyncFolder(const platform::Replacement& r) override;
   int Delete(std::string_view name) override;
   void DiscardReplacement(platform::FileId file, const platform::Replacement& r) override;
   void CutBack(platform::FileId file, std::uint64_t size) override;

@@ -291,7 +291,11 @@ void CloseFile(TextFile& file) {
   if (int rc = Sys().CommitReplacement(file.replacement)) {
     pending = rc;
     Sys().DiscardReplacement(platform::kNoFile, file.replacement);
+    return;
   }
+  // The new file is in place: the write has succeeded, whether or not the
+  // folder can be flushed after it.
+  Sys().SyncFolder(file.replacement);
 }
 
 void DeleteFile(std::string_view name) {
