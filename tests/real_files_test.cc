@@ -1,0 +1,448 @@
+// The program on trees as real systems have them: links, FIFOs, devices and
+// folders in a file's place, files of other owners and groups run as an
+// ordinary user, extended attributes and ACLs, a file size limit, and the
+// temporary files of a killed run. Each case runs the real program.
+#include <fcntl.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/game_tree.h"
+
+namespace orvtest {
+namespace {
+
+const std::string kCfg = std::string(kOrvelt) + "ORVELT.CFG";
+const std::string kDat = std::string(kOrvelt) + "ORVELT.DAT";
+const std::string kLog = std::string(kOrvelt) + "ORVELT.LOG";
+const std::string kList = std::string(kLord) + "3RDPARTY.DAT";
+const std::string kNews = std::string(kLord) + "LOGNOW.TXT";
+const std::string kWrote = "Wrote " + std::string(kDosOrvelt) + "ORVELT.CFG\r\n";
+const std::string kOthers = "C:\\DOORS\\MOD\\START.EXE * C:\\DOORS\\LORD\\\r\n`2Another module\r\n";
+
+// The ordinary user that cases run as: ids of no one on the system, in the
+// group kShared only.
+constexpr uid_t kUserId = 4141;
+constexpr gid_t kUserGroup = 4141;
+constexpr gid_t kShared = 4242;  // a group the user is in, as LORD's users share one
+constexpr gid_t kForeign = 4343;  // a group the user is not in
+
+// How the program is started.
+struct Start {
+  bool as_user = false;  // with the ids of kUserId
+  rlim_t size_limit = RLIM_INFINITY;  // RLIMIT_FSIZE, in bytes
+};
+
+// Runs the tree's program as GameTree::Run does, started as `how` says. A
+// program that hangs is ended by an alarm after 20 seconds (exit 128+14).
+RunResult RunAs(const GameTree& tree, const std::vector<std::string>& args, std::string_view input,
+                const Start& how) {
+  std::string in_path = tree.Host(".stdin");
+  std::string out_path = tree.Host(".stdout");
+  tree.Write(".stdin", input);
+  std::string program = tree.Host(std::string(kOrvelt) + std::string(kProgram));
+  std::string drives = "C=" + tree.root();
+  pid_t pid = fork();
+  if (pid == 0) {
+    int in = open(in_path.c_str(), O_RDONLY);
+    int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(in, 0);
+    dup2(out, 1);
+    if (chdir(tree.root().c_str()) != 0) _exit(126);
+    setenv("DOS_DRIVES", drives.c_str(), 1);
+    struct rlimit limit = {how.size_limit, how.size_limit};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
+    if (how.as_user) {
+      gid_t groups[] = {kShared};
+      if (setgroups(1, groups) != 0 || setresgid(kUserGroup, kUserGroup, kUserGroup) != 0 ||
+          setresuid(kUserId, kUserId, kUserId) != 0) {
+        _exit(124);
+      }
+    }
+    alarm(20);
+    std::vector<char*> argv{program.data()};
+    std::vector<std::string> copies(args);
+    for (std::string& a : copies) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  RunResult r;
+  r.out = tree.Read(".stdout");
+  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  unlink(in_path.c_str());
+  unlink(out_path.c_str());
+  return r;
+}
+
+struct stat Lstat(const GameTree& tree, std::string_view rel) {
+  struct stat st{};
+  lstat(tree.Host(rel).c_str(), &st);
+  return st;
+}
+
+std::string LinkOf(const GameTree& tree, std::string_view rel) {
+  char buf[4096];
+  ssize_t n = readlink(tree.Host(rel).c_str(), buf, sizeof buf);
+  return n < 0 ? std::string() : std::string(buf, static_cast<std::size_t>(n));
+}
+
+void Link(const GameTree& tree, const std::string& to, std::string_view rel) {
+  ASSERT_EQ(symlink(to.c_str(), tree.Host(rel).c_str()), 0) << rel;
+}
+
+std::string Xattr(const GameTree& tree, std::string_view rel, const char* name) {
+  char buf[4096];
+  ssize_t n = getxattr(tree.Host(rel).c_str(), name, buf, sizeof buf);
+  return n < 0 ? std::string("<none>") : std::string(buf, static_cast<std::size_t>(n));
+}
+
+// Temporary files left in the folders the cases use.
+std::vector<std::string> Temporaries(const GameTree& tree) {
+  std::vector<std::string> left;
+  for (std::string_view folder : {kOrvelt, kLord, std::string_view("SHARED/")}) {
+    if (!tree.Exists(folder)) continue;
+    for (const std::string& name : tree.List(folder)) {
+      if (name.size() > 4 && name.substr(name.size() - 4) == ".tmp") left.push_back(std::string(folder) + name);
+    }
+  }
+  return left;
+}
+
+// What the program says and gives for a job in a plain tree holding the
+// same list of modules.
+RunResult Plain(const std::vector<std::string>& args, std::string_view input) {
+  GameTree tree;
+  tree.Write(kList, kOthers);
+  return tree.Run(args, input);
+}
+
+// An access ACL in the system's own form (system.posix_acl_access): the
+// owner, the user kUserId, the owning group and the mask read-write, others
+// read.
+std::string AccessAcl() {
+  std::string acl;
+  auto put = [&acl](std::uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) acl += static_cast<char>((v >> (8 * i)) & 0xff);
+  };
+  put(2, 4);  // version
+  const std::uint32_t kNoId = 0xffffffffu;
+  struct {
+    std::uint16_t tag, perm;
+    std::uint32_t id;
+  } entries[] = {{0x01, 6, kNoId}, {0x02, 6, kUserId}, {0x04, 4, kNoId}, {0x10, 6, kNoId}, {0x20, 4, kNoId}};
+  for (const auto& e : entries) {
+    put(e.tag, 2);
+    put(e.perm, 2);
+    put(e.id, 4);
+  }
+  return acl;
+}
+
+// Who runs a case: anyone, root (who may give files other owners), or the
+// ordinary user kUser (whose ids root drops to).
+enum class Who { kAnyone, kRoot, kUser };
+
+// What a run must show: the exit code and console text of the same job in a
+// plain tree, or `code` and exactly `out`, or `code` and a console text
+// that holds the line `out` (menu runs).
+enum class Shows { kLikePlain, kExactly, kLine };
+
+struct Case {
+  std::string name;
+  Who who;
+  std::function<void(const GameTree&)> setup;
+  std::vector<std::string> args;
+  std::string input;
+  Shows shows;
+  int code;
+  std::string out;
+  std::function<void(const GameTree&)> check;
+};
+
+const std::string kDeleted = "ORVELT.DAT deleted - the orvelt starts afresh.\r\n";
+const std::string kNotDeleted = "There was no ORVELT.DAT to delete.\r\n";
+
+TEST(RealFiles, LinksSpecialFilesAndPermissions) {
+  const std::string settings_before = "; kept as it is\r\n";
+  std::vector<Case> cases = {
+      {"3RDPARTY.DAT a chain of links to a shared list", Who::kAnyone,
+       [](const GameTree& t) {
+         t.Write("SHARED/3RDPARTY.DAT", kOthers);
+         Link(t, "3RDPARTY.DAT", "SHARED/NODE1.LNK");
+         Link(t, t.Host("SHARED/NODE1.LNK"), kList);
+       },
+       {"INSTALL"}, "", Shows::kLikePlain, 0, "",
+       [](const GameTree& t) {
+         EXPECT_TRUE(S_ISLNK(Lstat(t, kList).st_mode));
+         EXPECT_EQ(LinkOf(t, kList), t.Host("SHARED/NODE1.LNK"));
+         EXPECT_EQ(LinkOf(t, "SHARED/NODE1.LNK"), "3RDPARTY.DAT");
+         GameTree plain;
+         plain.Write(kList, kOthers);
+         plain.Run({"INSTALL"});
+         EXPECT_EQ(t.Read("SHARED/3RDPARTY.DAT"), plain.Read(kList));
+       }},
+      {"ORVELT.CFG a link to /dev/null", Who::kAnyone, [](const GameTree& t) { Link(t, "/dev/null", kCfg); },
+       {"DEFAULTS"}, "", Shows::kExactly, 1, "",
+       [](const GameTree& t) {
+         EXPECT_EQ(LinkOf(t, kCfg), "/dev/null");
+         struct stat st{};
+         ASSERT_EQ(stat("/dev/null", &st), 0);
+         EXPECT_TRUE(S_ISCHR(st.st_mode));
+       }},
+      {"ORVELT.CFG a link to /dev/zero, read at start-up", Who::kAnyone,
+       [](const GameTree& t) { Link(t, "/dev/zero", kCfg); }, {}, "Q\n", Shows::kLikePlain, 0, "",
+       [](const GameTree& t) { EXPECT_EQ(LinkOf(t, kCfg), "/dev/zero"); }},
+      {"ORVELT.CFG a FIFO, written", Who::kAnyone,
+       [](const GameTree& t) { ASSERT_EQ(mkfifo(t.Host(kCfg).c_str(), 0644), 0); }, {"DEFAULTS"}, "", Shows::kExactly, 1,
+       "", [](const GameTree& t) { EXPECT_TRUE(S_ISFIFO(Lstat(t, kCfg).st_mode)); }},
+      {"ORVELT.CFG a FIFO, INSTALL", Who::kAnyone,
+       [](const GameTree& t) {
+         ASSERT_EQ(mkfifo(t.Host(kCfg).c_str(), 0644), 0);
+         t.Write(kList, kOthers);
+       },
+       {"INSTALL"}, "", Shows::kExactly, 1, "",
+       [](const GameTree& t) {
+         EXPECT_TRUE(S_ISFIFO(Lstat(t, kCfg).st_mode));
+         EXPECT_EQ(t.Read(kList), kOthers);
+       }},
+      {"ORVELT.CFG a folder", Who::kAnyone, [](const GameTree& t) { t.MakeFolder(kCfg); }, {"DEFAULTS"}, "", Shows::kExactly, 1,
+       "", [](const GameTree& t) { EXPECT_TRUE(S_ISDIR(Lstat(t, kCfg).st_mode)); }},
+      {"3RDPARTY.DAT a FIFO", Who::kAnyone,
+       [](const GameTree& t) { ASSERT_EQ(mkfifo(t.Host(kList).c_str(), 0644), 0); }, {"INSTALL"}, "", Shows::kExactly, 1,
+       "Cannot read " + std::string(kDosLord) + "3RDPARTY.DAT - is " + std::string(kDosLord) +
+           " your LORD folder?\r\n",
+       [](const GameTree& t) { EXPECT_TRUE(S_ISFIFO(Lstat(t, kList).st_mode)); }},
+      {"LOGNOW.TXT a FIFO", Who::kAnyone,
+       [](const GameTree& t) {
+         t.Write(kList, kOthers);
+         ASSERT_EQ(mkfifo(t.Host(kNews).c_str(), 0644), 0);
+       },
+       {"INSTALL"}, "", Shows::kLikePlain, 0, "", [](const GameTree& t) { EXPECT_TRUE(S_ISFIFO(Lstat(t, kNews).st_mode)); }},
+      {"ORVELT.LOG a FIFO, viewed", Who::kAnyone,
+       [](const GameTree& t) { ASSERT_EQ(mkfifo(t.Host(kLog).c_str(), 0644), 0); }, {}, "V\n\nQ\n", Shows::kLikePlain, 0, "",
+       [](const GameTree& t) { EXPECT_TRUE(S_ISFIFO(Lstat(t, kLog).st_mode)); }},
+      {"ORVELT.DAT read-only behind a link, reset", Who::kAnyone,
+       [](const GameTree& t) {
+         t.Write("SHARED/GAME.DAT", "players");
+         t.SetReadOnly("SHARED/GAME.DAT");
+         Link(t, t.Host("SHARED/GAME.DAT"), kDat);
+       },
+       {}, "R\nYES\nQ\n", Shows::kLine, 0, kNotDeleted,
+       [](const GameTree& t) {
+         EXPECT_TRUE(S_ISLNK(Lstat(t, kDat).st_mode));
+         EXPECT_EQ(t.Read("SHARED/GAME.DAT"), "players");
+       }},
+      {"ORVELT.DAT writable behind a link, reset", Who::kAnyone,
+       [](const GameTree& t) {
+         t.Write("SHARED/GAME.DAT", "players");
+         Link(t, t.Host("SHARED/GAME.DAT"), kDat);
+       },
+       {}, "R\nYES\nQ\n", Shows::kLine, 0, kDeleted,
+       [](const GameTree& t) {
+         EXPECT_EQ(Lstat(t, kDat).st_mode, 0u) << "the link is removed";
+         EXPECT_EQ(t.Read("SHARED/GAME.DAT"), "players");
+       }},
+      {"ORVELT.DAT a link to a folder, reset", Who::kAnyone,
+       [](const GameTree& t) {
+         t.MakeFolder("SHARED/GAME");
+         Link(t, t.Host("SHARED/GAME"), kDat);
+       },
+       {}, "R\nYES\nQ\n", Shows::kLine, 0, kNotDeleted,
+       [](const GameTree& t) {
+         EXPECT_TRUE(S_ISLNK(Lstat(t, kDat).st_mode));
+         EXPECT_TRUE(t.Exists("SHARED/GAME"));
+       }},
+      {"root's 0644 ORVELT.CFG in a folder the user may write", Who::kUser,
+       [&](const GameTree& t) {
+         t.Write(kCfg, settings_before);
+         chmod(t.Host(kCfg).c_str(), 0644);
+       },
+       {"DEFAULTS"}, "", Shows::kExactly, 1, "",
+       [&](const GameTree& t) {
+         EXPECT_EQ(t.Read(kCfg), settings_before);
+         EXPECT_EQ(Lstat(t, kCfg).st_uid, 0u);
+       }},
+      {"root's ORVELT.DAT of mode 0644 in a folder the user may write, reset", Who::kUser,
+       [](const GameTree& t) {
+         t.Write(kDat, "players");
+         chmod(t.Host(kDat).c_str(), 0644);
+       },
+       {}, "R\nYES\nQ\n", Shows::kLine, 0, kNotDeleted,
+       [](const GameTree& t) { EXPECT_EQ(t.Read(kDat), "players"); }},
+      {"a file of the shared group: owner lost, group kept", Who::kUser,
+       [&](const GameTree& t) {
+         t.Write(kCfg, settings_before);
+         ASSERT_EQ(chown(t.Host(kCfg).c_str(), 0, kShared), 0);
+         chmod(t.Host(kCfg).c_str(), 0664);
+       },
+       {"DEFAULTS"}, "", Shows::kExactly, 0, kWrote,
+       [&](const GameTree& t) {
+         struct stat st = Lstat(t, kCfg);
+         EXPECT_NE(t.Read(kCfg), settings_before);
+         EXPECT_EQ(st.st_uid, kUserId);
+         EXPECT_EQ(st.st_gid, kShared);
+         EXPECT_EQ(st.st_mode & 07777, 0664u);
+       }},
+      {"a file of a group the user is not in: not replaced", Who::kUser,
+       [&](const GameTree& t) {
+         t.Write(kCfg, settings_before);
+         ASSERT_EQ(chown(t.Host(kCfg).c_str(), 0, kForeign), 0);
+         chmod(t.Host(kCfg).c_str(), 0666);
+       },
+       {"DEFAULTS"}, "", Shows::kExactly, 1, "",
+       [&](const GameTree& t) {
+         struct stat st = Lstat(t, kCfg);
+         EXPECT_EQ(t.Read(kCfg), settings_before);
+         EXPECT_EQ(st.st_uid, 0u);
+         EXPECT_EQ(st.st_gid, kForeign);
+       }},
+      {"owner, group, mode, user.DOSATTRIB and an ACL kept", Who::kRoot,
+       [&](const GameTree& t) {
+         t.Write(kCfg, settings_before);
+         ASSERT_EQ(chown(t.Host(kCfg).c_str(), kUserId, kShared), 0);
+         chmod(t.Host(kCfg).c_str(), 0640);
+         ASSERT_EQ(setxattr(t.Host(kCfg).c_str(), "user.DOSATTRIB", "0x21", 4, 0), 0);
+         std::string acl = AccessAcl();
+         ASSERT_EQ(setxattr(t.Host(kCfg).c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0), 0);
+       },
+       {"DEFAULTS"}, "", Shows::kExactly, 0, kWrote,
+       [&](const GameTree& t) {
+         struct stat st = Lstat(t, kCfg);
+         EXPECT_NE(t.Read(kCfg), settings_before);
+         EXPECT_EQ(st.st_uid, kUserId);
+         EXPECT_EQ(st.st_gid, kShared);
+         EXPECT_EQ(st.st_mode & 07777, 0664u) << "the ACL's mask shows as the group bits";
+         EXPECT_EQ(Xattr(t, kCfg, "user.DOSATTRIB"), "0x21");
+         EXPECT_EQ(Xattr(t, kCfg, "system.posix_acl_access"), AccessAcl());
+       }},
+  };
+
+  {
+    // Extended attributes on the file system of the trees.
+    GameTree probe;
+    probe.Write("X", "");
+    if (setxattr(probe.Host("X").c_str(), "user.probe", "1", 1, 0) != 0) {
+      std::printf("no extended attributes in %s: the attribute case is skipped\n", probe.root().c_str());
+      std::erase_if(cases, [](const Case& c) { return c.name.find("DOSATTRIB") != std::string::npos; });
+    }
+  }
+  if (geteuid() != 0) {
+    std::printf("not root: the cases of other owners and of an ordinary user are skipped\n");
+    std::erase_if(cases, [](const Case& c) { return c.who != Who::kAnyone; });
+  }
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameTree tree;
+    c.setup(tree);
+    if (::testing::Test::HasFatalFailure()) return;
+    if (c.who == Who::kUser) {
+      // The user may pass through the tree and write the orvelt folder.
+      chmod(tree.root().c_str(), 0755);
+      chmod(tree.Host(kOrvelt).c_str(), 0777);
+    }
+    RunResult r = RunAs(tree, c.args, c.input, Start{c.who == Who::kUser});
+    switch (c.shows) {
+      case Shows::kLikePlain: {
+        RunResult plain = Plain(c.args, c.input);
+        EXPECT_EQ(r.code, plain.code);
+        EXPECT_EQ(r.out, plain.out);
+        break;
+      }
+      case Shows::kExactly:
+        EXPECT_EQ(r.code, c.code);
+        EXPECT_EQ(r.out, c.out);
+        break;
+      case Shows::kLine:
+        EXPECT_EQ(r.code, c.code);
+        EXPECT_NE(r.out.find(c.out), std::string::npos) << r.out;
+        break;
+    }
+    c.check(tree);
+    EXPECT_EQ(Temporaries(tree), std::vector<std::string>{});
+  }
+}
+
+// A write beyond the file size limit fails like a full disk: no part of it
+// stays, no temporary file either, and the job says what it says for any
+// failed write.
+TEST(RealFiles, FileSizeLimit) {
+  std::string big_list;
+  for (int i = 0; i < 100; ++i) big_list += kOthers;
+  {
+    GameTree tree;
+    tree.Write(kList, big_list);
+    tree.Write(kNews, "Today's news\r\n");
+    RunResult r = RunAs(tree, {"INSTALL"}, "", Start{false, 4096});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "Cannot write " + std::string(kDosLord) + "3RDPARTY.DAT.\r\n");
+    EXPECT_EQ(tree.Read(kList), big_list);
+    EXPECT_EQ(tree.Read(kNews), "Today's news\r\n");
+    EXPECT_EQ(Temporaries(tree), std::vector<std::string>{});
+  }
+  {
+    // The news lines would end past the limit: half a line must not stay.
+    GameTree tree;
+    tree.Write(kList, kOthers);
+    const std::string news(4096 - 40, 'n');
+    tree.Write(kNews, news);
+    RunResult r = RunAs(tree, {"INSTALL"}, "", Start{false, 4096});
+    RunResult plain = Plain({"INSTALL"}, "");
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, plain.out);
+    EXPECT_EQ(tree.Read(kNews), news);
+    EXPECT_EQ(Temporaries(tree), std::vector<std::string>{});
+  }
+}
+
+// The temporary file that a killed run left beside a file goes with the next
+// replacement of that file, once its process is gone; nothing else goes.
+TEST(RealFiles, StaleTemporaryFileRemoved) {
+  pid_t dead = fork();
+  if (dead == 0) _exit(0);
+  ASSERT_GT(dead, 0);
+  waitpid(dead, nullptr, 0);
+  const std::string d = std::to_string(dead);
+  const std::string live = std::to_string(getpid());
+  GameTree tree;
+  tree.Write(kCfg, "; old\r\n");
+  const std::string o(kOrvelt);
+  const std::vector<std::string> stale = {"ORVELT.CFG." + d + ".1.tmp", "ORVELT.CFG." + d + ".27.tmp"};
+  const std::vector<std::string> kept = {
+      "ORVELT.CFG." + live + ".1.tmp",  // its process lives
+      "ORVELT.DAT." + d + ".1.tmp",     // another file's
+      "ORVELT.CFG." + d + ".tmp",       "ORVELT.CFG.0" + d + ".1.tmp", "ORVELT.CFG." + d + ".1.tmp.bak",
+      "ORVELT.CFG." + d + ".x.tmp",     "ORVELT.CFG.1.1.tmp",  // init's
+      "orvelt.cfg." + d + ".1.tmp",
+  };
+  for (const std::string& name : stale) tree.Write(o + name, "half");
+  for (const std::string& name : kept) tree.Write(o + name, "half");
+  tree.MakeFolder(o + "ORVELT.CFG." + d + ".2.tmp");  // no regular file
+
+  RunResult r = tree.Run({"DEFAULTS"});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out, kWrote);
+  std::vector<std::string> want = kept;
+  want.push_back("ORVELT.CFG");
+  want.push_back("ORVELT.CFG." + d + ".2.tmp");
+  std::vector<std::string> got = tree.List(kOrvelt);
+  EXPECT_EQ(got, WithProgram(want));
+}
+
+}  // namespace
+}  // namespace orvtest
