@@ -3,7 +3,8 @@
 // later call failing too, for k = 1, 2, ... until a run reaches no fault.
 // After every run each file holds its old bytes or the complete new ones,
 // no temporary file is left, and the console and exit code are one of the
-// job's outcomes, consistent with what happened to the files.
+// job's outcomes, consistent with what happened to the files. A folder that
+// cannot be flushed after a rename changes nothing: the run is the clean one.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -91,6 +92,28 @@ Counts Exercise(const Job& job) {
     clean_out = sys.output;
     clean = Snapshot(tree);
     counts.points = sys.calls;
+  }
+  {
+    // Every flush of a folder after a rename fails: the new files are in
+    // place, so the job has succeeded as in the clean run.
+    GameTree tree;
+    job.setup(tree);
+    TestSystem sys;
+    sys.input = job.input;
+    int renames = 0, flushes = 0;
+    sys.fault = [&](const Call& c) {
+      renames += c.op == Op::kCommit;
+      flushes += c.op == Op::kSyncFolder;
+      return c.op == Op::kSyncFolder ? EIO : 0;
+    };
+    int code = tree.RunInProcess(sys, job.args);
+    Files after = Snapshot(tree);
+    EXPECT_EQ(flushes, renames) << job.name << ": every rename is followed by the folder's flush";
+    EXPECT_EQ(code, clean_code) << job.name << ", failed folder flushes";
+    EXPECT_EQ(sys.output, clean_out) << job.name << ", failed folder flushes";
+    EXPECT_EQ(after.bytes, clean.bytes) << job.name << ", failed folder flushes";
+    EXPECT_EQ(after.orvelt, clean.orvelt) << job.name << ", failed folder flushes";
+    EXPECT_EQ(after.lord, clean.lord) << job.name << ", failed folder flushes";
   }
   std::vector<Outcome> outcomes = job.failures(clean_out);
   outcomes.insert(outcomes.begin(), Outcome{clean_out, clean_code, Is::kNew, Is::kNew, Is::kNew});
