@@ -37,9 +37,11 @@ void InstallInterruptCleanup() {
   sa.sa_handler = OnSignal;
   sigemptyset(&sa.sa_mask);
   for (int sig : kCleanupSignals) {
-    // A signal ignored by whoever started the program (nohup) stays ignored.
+    // Only a signal that would end the program: one ignored by whoever
+    // started it (nohup) stays ignored, one already handled (a profiler's
+    // SIGPROF) stays handled.
     struct sigaction old;
-    if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+    if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler != SIG_DFL) continue;
     sigaction(sig, &sa, nullptr);
   }
   signal(SIGPIPE, SIG_IGN);  // a closed console must not kill a save half way
