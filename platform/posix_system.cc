@@ -137,6 +137,34 @@ class PosixSystem : public System {
     return 0;
   }
 
+  // With O_APPEND each write lands at the end as it then is; the offset
+  // after it tells where.
+  int Append(FileId file, const char* buf, std::size_t n, std::uint64_t* start,
+             std::uint64_t* end) override {
+    int fd = static_cast<int>(file);
+    *start = *end = 0;
+    bool first = true;
+    while (n > 0) {
+      ssize_t put = write(fd, buf, n);
+      if (put < 0 && errno == EINTR) continue;
+      if (put < 0) return Err();
+      if (put == 0) return kErrShortWrite;
+      off_t after = lseek(fd, 0, SEEK_CUR);
+      if (after < 0) {
+        *start = kScattered;  // not known where they went: none is taken back
+      } else {
+        std::uint64_t landed = static_cast<std::uint64_t>(after) - static_cast<std::uint64_t>(put);
+        if (first) *start = landed;
+        if (!first && landed != *end) *start = kScattered;
+        *end = static_cast<std::uint64_t>(after);
+      }
+      first = false;
+      buf += put;
+      n -= static_cast<std::size_t>(put);
+    }
+    return 0;
+  }
+
   int Sync(FileId file) override { return fsync(static_cast<int>(file)) == 0 ? 0 : Err(); }
 
   int Close(FileId file) override { return close(static_cast<int>(file)) == 0 ? 0 : Err(); }
@@ -167,11 +195,14 @@ class PosixSystem : public System {
     UnregisterTemp(r.temp.c_str());
   }
 
-  void CutBack(FileId file, std::uint64_t size) override {
-    if (ftruncate(static_cast<int>(file), static_cast<off_t>(size)) != 0) {
+  void CutBack(FileId file, std::uint64_t start, std::uint64_t end) override {
+    int fd = static_cast<int>(file);
+    struct stat st;
+    if (start < end && fstat(fd, &st) == 0 && static_cast<std::uint64_t>(st.st_size) == end &&
+        ftruncate(fd, static_cast<off_t>(start)) != 0) {
       // Nothing more can be done for the file.
     }
-    close(static_cast<int>(file));
+    close(fd);
   }
 
   void ConsoleOut(std::string_view bytes) override { console_.Out(bytes); }
@@ -226,6 +257,8 @@ System& HostSystem() {
   return host;
 }
 
-bool IsNotFound(int error) { return error == ENOENT || error == ENOTDIR || error == kErrNoDrive; }
+bool IsNotFound(int error) {
+  return error == ENOENT || error == ENOTDIR || error == kErrNoDrive || error == kErrNameTooLong;
+}
 
 }  // namespace platform
