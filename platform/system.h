@@ -92,6 +92,11 @@ System& Sys();
 System* SetSystem(System* sys);  // returns the previous one
 System& HostSystem();
 
+// The path the program was started by (argv[0]), for a system that cannot
+// tell the program's own path otherwise. Set by main before anything else.
+void SetStartPath(std::string_view path);
+const std::string& StartPath();
+
 // True when an error code says that a file, or a folder or drive on its
 // path, is not there (as against one that is there and can't be used).
 bool IsNotFound(int error);
