@@ -38,7 +38,13 @@ class QuietSystem : public platform::System {
   void DiscardReplacement(platform::FileId file, const platform::Replacement& r) override {
     host_.DiscardReplacement(file, r);
   }
-  void CutBack(platform::FileId file, std::uint64_t size) override { host_.CutBack(file, size); }
+  int Append(platform::FileId file, const char* buf, std::size_t n, std::uint64_t* start,
+             std::uint64_t* end) override {
+    return host_.Append(file, buf, n, start, end);
+  }
+  void CutBack(platform::FileId file, std::uint64_t start, std::uint64_t end) override {
+    host_.CutBack(file, start, end);
+  }
 
   void ConsoleOut(std::string_view) override {}
   void ConsoleFlush() override {}

@@ -5,26 +5,27 @@
 #include "textio/console.h"
 #include "textio/numbers.h"
 
-Text AskWithDefault(std::string_view question, std::string_view default_answer) {
-  ConsoleWrite(Join({question, " [", default_answer, "]: "}));
+Text AskWithDefault(std::string_view question, TextPiece default_answer) {
+  ConsoleWrite(Join({question, " [", default_answer.chars, "]: "}));
   Text answer = TrimBlanks(ConsoleReadLine());
   return answer.empty() ? Text(default_answer) : answer;
 }
 
-Text TrimBlanks(std::string_view text) {
+Text TrimBlanks(TextPiece piece) {
   auto blank = [](char c) { return static_cast<unsigned char>(c) <= 32; };
+  std::string_view& text = piece.chars;
   while (!text.empty() && blank(text.back())) text.remove_suffix(1);
   while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-  return text;
+  return piece;
 }
 
-Text UpperCase(std::string_view text) {
+Text UpperCase(TextPiece text) {
   Text t = text;
   for (std::size_t i = 0; i < t.size(); ++i) t.set(i, UpperChar(t[i]));
   return t;
 }
 
-Text WithBackslash(std::string_view folder) {
+Text WithBackslash(TextPiece folder) {
   Text t = folder;
   if (!t.empty() && t.back() != '\\') t += '\\';
   return t;
@@ -39,4 +40,4 @@ Text DefaultLordFolder() {
   return copy.empty() ? GameFolder : copy;
 }
 
-Text LordPath(std::string_view name) { return Join({LordFolder, name}); }
+Text LordPath(TextPiece name) { return Join({LordFolder, name}); }

@@ -1,5 +1,6 @@
 // Small shared helpers: the console prompt with a default answer, trimming
 // and upper-casing of texts, and the folder helpers. None of them can fail.
+// A result built from a cut text is marked cut too (see text.h).
 #pragma once
 
 #include <string_view>
@@ -8,14 +9,14 @@
 
 // Shows `question [default]: `, reads a line and gives it trimmed, or the
 // default (as given) when nothing but blanks was typed.
-Text AskWithDefault(std::string_view question, std::string_view default_answer);
+Text AskWithDefault(std::string_view question, TextPiece default_answer);
 // Removes characters of codes 0 to 32 from both ends.
-Text TrimBlanks(std::string_view text);
+Text TrimBlanks(TextPiece text);
 // a-z made capital; nothing else changes.
-Text UpperCase(std::string_view text);
+Text UpperCase(TextPiece text);
 // The folder ending in a backslash, unless it is empty (or has no room).
-Text WithBackslash(std::string_view folder);
+Text WithBackslash(TextPiece folder);
 // The folder two levels above GameFolder, or GameFolder itself.
 Text DefaultLordFolder();
 // LordFolder followed directly by the name.
-Text LordPath(std::string_view name);
+Text LordPath(TextPiece name);

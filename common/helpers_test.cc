@@ -23,6 +23,57 @@ TEST(Text, CutAt255) {
   EXPECT_EQ(Join({std::string(200, 'x'), std::string(100, 'y')}).size(), 255u);
 }
 
+// Every way of building a text from a cut one, or of cutting one, leaves it
+// marked; a text that fits stays unmarked.
+TEST(Text, CutMarkFollowsTheText) {
+  const std::string long_name(300, 'a');
+  const Text cut = long_name;
+  const Text whole = std::string(255, 'w');
+  Text popped = cut;
+  popped.pop_back();
+  Text assigned;
+  assigned = cut;
+  Text appended = "x";
+  appended += cut;
+  Text char_over = whole;
+  char_over += '\\';
+  struct Case {
+    const char* how;
+    Text text;
+    bool cut;
+  } cases[] = {
+      {"from a long string", cut, true},
+      {"of exactly 255", whole, false},
+      {"copied", Text(cut), true},
+      {"assigned", assigned, true},
+      {"shortened", popped, true},
+      {"short += cut", appended, true},
+      {"255 += char", char_over, true},
+      {"Join overflowing", Join({std::string(200, 'x'), std::string(100, 'y')}), true},
+      {"Join with a cut piece", Join({Text(long_name), ""}), true},
+      {"Join that fits", Join({"C:\\", "X"}), false},
+      {"TrimBlanks", TrimBlanks(Join({" ", cut})), true},
+      {"UpperCase", UpperCase(cut), true},
+      {"WithBackslash", WithBackslash(popped), true},
+      {"WithBackslash of 255", WithBackslash(whole), true},
+      {"WithBackslash that fits", WithBackslash("C:\\LORD"), false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.text.cut(), c.cut) << c.how;
+  Text cleared = cut;
+  cleared.clear();
+  EXPECT_FALSE(cleared.cut());
+  cleared = "fresh";
+  EXPECT_FALSE(cleared.cut());
+
+  // The folders derived from a cut orvelt folder, and the names on them.
+  GameFolder = Join({"C:\\", std::string(260, 'D'), "\\"});
+  EXPECT_TRUE(DefaultLordFolder().cut());
+  LordFolder = DefaultLordFolder();
+  EXPECT_TRUE(LordPath("3RDPARTY.DAT").cut());
+  ResetModuleStrings();
+  EXPECT_FALSE(LordPath("3RDPARTY.DAT").cut());
+}
+
 TEST(AskWithDefault, PromptTrimAndDefault) {
   struct Case {
     std::string typed;

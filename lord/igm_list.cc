@@ -25,12 +25,12 @@ void ReleaseIgmList() {
   IgmList.lines = nullptr;
 }
 
-Text UseLordFolder(std::string_view folder) {
+Text UseLordFolder(TextPiece folder) {
   LordFolder = folder;
   return LordPath("3RDPARTY.DAT");
 }
 
-bool LoadIgmList(std::string_view path) {
+bool LoadIgmList(TextPiece path) {
   IgmList.count = 0;
   IgmList.cut = false;
   TextFile file;
@@ -51,7 +51,7 @@ bool LoadIgmList(std::string_view path) {
   return TakeError() == 0;
 }
 
-bool SaveIgmList(std::string_view path) {
+bool SaveIgmList(TextPiece path) {
   TextFile file;
   OpenForWriting(file, path);
   if (TakeError() != 0) return false;
@@ -73,6 +73,6 @@ bool IsModuleEntry(std::string_view line) {
   return word && u.find(UpperCase(GameFolder).view()) != std::string_view::npos;
 }
 
-Text ModuleEntryLine(std::string_view folder) {
+Text ModuleEntryLine(TextPiece folder) {
   return Join({GameFolder, "ORVELT.EXE", " * ", folder});
 }

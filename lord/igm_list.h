@@ -20,14 +20,14 @@ struct IgmListTable {
 
 extern IgmListTable IgmList;
 
-// Reserves the 64000-byte block for the whole run; false when it can't be had.
+// Reserves the block of 250 texts for the whole run; false when it can't be had.
 bool ReserveIgmList();
 void ReleaseIgmList();
 
 constexpr std::string_view ModuleDisplayName = "`%Brackenmor's `0Orvelt";
 
-Text UseLordFolder(std::string_view folder);
-bool LoadIgmList(std::string_view path);
-bool SaveIgmList(std::string_view path);
+Text UseLordFolder(TextPiece folder);
+bool LoadIgmList(TextPiece path);
+bool SaveIgmList(TextPiece path);
 bool IsModuleEntry(std::string_view line);
-Text ModuleEntryLine(std::string_view folder);
+Text ModuleEntryLine(TextPiece folder);

@@ -14,22 +14,21 @@ constexpr std::string_view kNewsLine2 = "                                 `2-`0=
 
 // Appends the two news lines to LOGNOW.TXT when it exists. LORD owns that
 // file, so it is never created, and a failure here is nobody's business but
-// the file's: an append that fails is undone and nothing is said.
+// the file's: an append that fails is undone and nothing is said. Both
+// lines go as one text, so that they reach the file in one write and
+// another node's news can never land inside them.
 void AnnounceOpening() {
   TextFile news;
   OpenForAppending(news, LordPath("LOGNOW.TXT"));
   if (TakeError() != 0) return;
-  WriteText(news, kNewsLine1);
-  WriteText(news, "\r\n");
-  WriteText(news, kNewsLine2);
-  WriteText(news, "\r\n");
+  WriteText(news, Join({kNewsLine1, "\r\n", kNewsLine2, "\r\n"}));
   CloseFile(news);
   TakeError();
 }
 
 }  // namespace
 
-bool InstallIntoLord(std::string_view typed_folder) {
+bool InstallIntoLord(TextPiece typed_folder) {
   Text folder = WithBackslash(typed_folder);
   Text path = UseLordFolder(folder);
   if (!LoadIgmList(path)) {
@@ -49,6 +48,11 @@ bool InstallIntoLord(std::string_view typed_folder) {
     return false;
   }
   Text entry = ModuleEntryLine(folder);
+  // An entry cut short would name some other program for LORD to run.
+  if (entry.cut()) {
+    ConsoleWriteLine(Join({"The orvelt folder's path is too long for ", path, "."}));
+    return false;
+  }
   IgmList.lines[IgmList.count] = entry;
   IgmList.lines[IgmList.count + 1] = ModuleDisplayName;
   IgmList.count = static_cast<std::int16_t>(IgmList.count + 2);

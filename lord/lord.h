@@ -1,7 +1,7 @@
 // Install into and uninstall from LORD's module list, with their reports.
 #pragma once
 
-#include <string_view>
+#include "common/text.h"
 
-bool InstallIntoLord(std::string_view folder);
-bool UninstallFromLord(std::string_view folder);
+bool InstallIntoLord(TextPiece folder);
+bool UninstallFromLord(TextPiece folder);

@@ -18,7 +18,7 @@ void RemovePair(int k) {
 
 }  // namespace
 
-bool UninstallFromLord(std::string_view typed_folder) {
+bool UninstallFromLord(TextPiece typed_folder) {
   Text folder = WithBackslash(typed_folder);
   Text path = UseLordFolder(folder);
   if (!LoadIgmList(path)) {

@@ -22,6 +22,63 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
+bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
+
+std::string UpperAll(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = Upper(c);
+  return out;
+}
+
+// The non-empty parts of `s` between the separators.
+std::vector<std::string> Split(std::string_view s, char sep) {
+  std::vector<std::string> parts;
+  while (!s.empty()) {
+    std::size_t end = s.find(sep);
+    std::string_view part = s.substr(0, end);
+    s = end == std::string_view::npos ? std::string_view() : s.substr(end + 1);
+    if (!part.empty()) parts.emplace_back(part);
+  }
+  return parts;
+}
+
+// The drive whose root holds the host path, the longest root winning, with
+// that root's length in *len (0 for "/"); -1 when none holds it.
+int BestDrive(std::string_view host_path, const DriveMap& drives, std::size_t* len_out) {
+  int best = -1;
+  std::size_t best_len = 0;
+  for (int d = 0; d < 26; ++d) {
+    const std::string& root = drives.root[d];
+    if (root.empty()) continue;
+    std::size_t len = root == "/" ? 0 : root.size();
+    bool holds = host_path.substr(0, len) == std::string_view(root).substr(0, len) &&
+                 host_path.size() > len && host_path[len] == '/';
+    if (holds && (best < 0 || len > best_len)) {
+      best = d;
+      best_len = len;
+    }
+  }
+  *len_out = best_len;
+  return best;
+}
+
+// An absolute path with "." and ".." taken as written and doubled slashes
+// made single.
+std::string Normal(std::string_view path) {
+  std::vector<std::string> kept;
+  for (std::string& part : Split(path, '/')) {
+    if (part == ".") continue;
+    if (part == "..") {
+      if (!kept.empty()) kept.pop_back();
+      continue;
+    }
+    kept.push_back(std::move(part));
+  }
+  std::string out;
+  for (const std::string& part : kept) out += "/" + part;
+  return out.empty() ? "/" : out;
+}
+
 bool Exists(const std::string& path) {
   struct stat st;
   return lstat(path.c_str(), &st) == 0;
@@ -49,36 +106,40 @@ std::string Resolve(const std::string& folder, const std::string& component) {
 
 }  // namespace
 
-DriveMap ParseDriveMap(std::string_view entries) {
+DriveMap ParseDriveMap(std::string_view entries, std::vector<std::string>* problems) {
   DriveMap map;
+  bool given[26] = {};
+  auto tell = [problems](std::string line) {
+    if (problems != nullptr) problems->push_back("DOS_DRIVES: " + line);
+  };
   while (!entries.empty()) {
     std::size_t end = entries.find(';');
     std::string_view entry = entries.substr(0, end);
     entries = end == std::string_view::npos ? std::string_view() : entries.substr(end + 1);
-    if (entry.size() < 3 || entry[1] != '=' || entry[2] != '/') continue;
+    if (entry.empty()) continue;
+    std::string quoted = "\"" + std::string(entry) + "\"";
     char letter = Upper(entry[0]);
-    if (letter < 'A' || letter > 'Z') continue;
+    if (entry.size() < 3 || entry[1] != '=' || entry[2] != '/' || letter < 'A' || letter > 'Z' ||
+        IsBlank(entry.back())) {
+      tell("cannot read " + quoted + ", ignored");
+      continue;
+    }
     std::string root(entry.substr(2));
     while (root.size() > 1 && root.back() == '/') root.pop_back();
+    if (given[letter - 'A']) tell(quoted + " gives drive " + letter + ": again; the last one counts");
+    given[letter - 'A'] = true;
+    struct stat st;
+    if (problems != nullptr && (stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) {
+      tell("the folder of " + quoted + " does not exist");
+    }
     map.root[letter - 'A'] = root;
   }
   return map;
 }
 
 std::string HostPathToDos(std::string_view host_path, const DriveMap& drives) {
-  int best = -1;
   std::size_t best_len = 0;
-  for (int d = 0; d < 26; ++d) {
-    const std::string& root = drives.root[d];
-    if (root.empty()) continue;
-    std::size_t len = root == "/" ? 0 : root.size();
-    bool holds = host_path.substr(0, len) == std::string_view(root).substr(0, len) &&
-                 host_path.size() > len && host_path[len] == '/';
-    if (holds && (best < 0 || len > best_len)) {
-      best = d;
-      best_len = len;
-    }
-  }
+  int best = BestDrive(host_path, drives, &best_len);
   std::string out;
   if (best >= 0) {
     out = std::string(1, static_cast<char>('A' + best)) + ":\\";
@@ -89,29 +150,100 @@ std::string HostPathToDos(std::string_view host_path, const DriveMap& drives) {
   return out;
 }
 
-int DosNameToHost(std::string_view name, const DriveMap& drives, std::string* host) {
+bool OnSomeDrive(std::string_view host_path, const DriveMap& drives) {
+  std::size_t len = 0;
+  return BestDrive(host_path, drives, &len) >= 0;
+}
+
+std::vector<OwnFolder> OwnFolders(std::string_view host_program_path, const DriveMap& drives) {
+  std::vector<OwnFolder> own;
+  if (host_program_path.empty() || host_program_path[0] != '/') return own;
+  std::size_t root_len = 0;
+  int d = BestDrive(host_program_path, drives, &root_len);
+  OwnFolder folder;
+  folder.drive = d >= 0 ? static_cast<char>('A' + d) : 0;
+  folder.host = d >= 0 ? drives.root[d] : "/";
+  std::vector<std::string> names = Split(host_program_path.substr(root_len + 1), '/');
+  if (!names.empty()) names.pop_back();  // the program itself
+  own.push_back(folder);
+  for (const std::string& n : names) {
+    folder.parts.push_back(d >= 0 ? UpperAll(n) : n);
+    if (folder.host.back() != '/') folder.host += '/';
+    folder.host += n;
+    own.push_back(folder);
+  }
+  return own;
+}
+
+int DosNameToHost(std::string_view name, const DriveMap& drives, std::string* host,
+                  const std::vector<OwnFolder>& own) {
   std::string folder;  // host folder so far, ending in "/" unless empty
+  char drive = 0;
+  bool absolute = false;
   if (name.size() >= 2 && name[1] == ':' && Upper(name[0]) >= 'A' && Upper(name[0]) <= 'Z') {
-    const std::string& root = drives.root[Upper(name[0]) - 'A'];
+    drive = Upper(name[0]);
+    const std::string& root = drives.root[drive - 'A'];
     if (root.empty()) return kErrNoDrive;
     folder = root == "/" ? "/" : root + "/";
     name.remove_prefix(2);
+    absolute = true;
   } else if (!name.empty() && name[0] == '\\') {
     folder = "/";
+    absolute = true;
   }
-  std::vector<std::string> parts;
-  while (!name.empty()) {
-    std::size_t end = name.find('\\');
-    std::string_view part = name.substr(0, end);
-    name = end == std::string_view::npos ? std::string_view() : name.substr(end + 1);
-    if (!part.empty()) parts.emplace_back(part);
+  std::vector<std::string> parts = Split(name, '\\');
+  std::size_t first = 0;  // the first part still to look up
+  if (absolute) {
+    const OwnFolder* best = nullptr;
+    for (const OwnFolder& o : own) {
+      if (o.drive != drive || o.parts.size() > parts.size()) continue;
+      if (best != nullptr && o.parts.size() <= best->parts.size()) continue;
+      bool same = true;
+      for (std::size_t i = 0; same && i < o.parts.size(); ++i) same = SameIgnoringCase(o.parts[i], parts[i]);
+      if (same) best = &o;
+    }
+    if (best != nullptr) {
+      folder = best->host;
+      if (folder.back() != '/') folder += '/';
+      first = best->parts.size();
+      if (first == parts.size()) {
+        *host = best->host;
+        return 0;
+      }
+    }
   }
-  for (std::size_t i = 0; i < parts.size(); ++i) {
+  for (std::size_t i = first; i < parts.size(); ++i) {
     folder += Resolve(folder, parts[i]);
     if (i + 1 < parts.size()) folder += '/';
   }
   *host = folder.empty() ? "." : folder;
   return 0;
+}
+
+std::string ResolveProgramPath(std::string_view proc_link, std::string_view argv0, std::string_view cwd,
+                               std::string_view path_env,
+                               const std::function<bool(const std::string&)>& is_program) {
+  if (!proc_link.empty()) return std::string(proc_link);
+  if (argv0.empty()) return "";
+  auto absolute = [cwd](std::string_view p) -> std::string {
+    if (p.empty() || p[0] != '/') {
+      if (cwd.empty() || cwd[0] != '/') return "";
+      return Normal(std::string(cwd) + "/" + std::string(p));
+    }
+    return Normal(p);
+  };
+  if (argv0.find('/') != std::string_view::npos) return absolute(argv0);
+  // A bare name was found by the shell in PATH; an empty entry is the
+  // current folder.
+  for (;;) {
+    std::size_t end = path_env.find(':');
+    std::string_view dir = path_env.substr(0, end);
+    std::string candidate = absolute(std::string(dir.empty() ? "." : dir) + "/" + std::string(argv0));
+    if (!candidate.empty() && is_program(candidate)) return candidate;
+    if (end == std::string_view::npos) break;
+    path_env.remove_prefix(end + 1);
+  }
+  return "";
 }
 
 }  // namespace platform

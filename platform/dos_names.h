@@ -4,8 +4,10 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -15,18 +17,48 @@ struct DriveMap {
   std::array<std::string, 26> root;
 };
 
-// Parses entries like "C=/srv/bbs;D=/mnt/cd/". Malformed entries (no letter,
-// no "=", a relative folder) are ignored.
-DriveMap ParseDriveMap(std::string_view entries);
+// Parses entries like "C=/srv/bbs;D=/mnt/cd/". Entries that cannot be read
+// (no letter, no "=", a relative folder, blanks at an end) are ignored; of a
+// letter given twice the last entry counts. With `problems`, each of these
+// and each folder that does not exist adds one line naming the entry.
+DriveMap ParseDriveMap(std::string_view entries, std::vector<std::string>* problems = nullptr);
 
 // The DOS form of a host path: below the longest drive root that holds it,
 // "X:\" and the rest upper-cased; otherwise the host path with "\" for "/".
 std::string HostPathToDos(std::string_view host_path, const DriveMap& drives);
 
+// True when a drive root holds the host path.
+bool OnSomeDrive(std::string_view host_path, const DriveMap& drives);
+
+// A folder that holds the program: its DOS form, as parts after the drive
+// (drive 0 for a host path), and its host path.
+struct OwnFolder {
+  char drive = 0;
+  std::vector<std::string> parts;
+  std::string host;
+};
+
+// The folders that hold the program at `host_program_path`, from its own
+// folder up to its drive's root (or the host's root).
+std::vector<OwnFolder> OwnFolders(std::string_view host_program_path, const DriveMap& drives);
+
 // The host path of a DOS name. A drive letter that is not mapped gives
-// kErrNoDrive. Each component that does not exist under exactly its name is
-// looked up case-insensitively (a-z only); the first match in byte order of
-// the names wins; with no match the name stays as given.
-int DosNameToHost(std::string_view name, const DriveMap& drives, std::string* host);
+// kErrNoDrive. A name that leads through one of the program's own folders
+// (its leading parts equal that folder's DOS form, case aside) goes on from
+// that folder's host path, the longest such folder winning. Each further
+// component that does not exist under exactly its name is looked up
+// case-insensitively (a-z only); the first match in byte order of the names
+// wins; with no match the name stays as given.
+int DosNameToHost(std::string_view name, const DriveMap& drives, std::string* host,
+                  const std::vector<OwnFolder>& own = {});
+
+// The host path of the running program: the system's link to it when there
+// is one, else the path it was started by, taken against the current folder
+// or, without a slash, looked up in PATH (the first folder where
+// `is_program` holds); "" when neither is known. "." and ".." are resolved
+// as written.
+std::string ResolveProgramPath(std::string_view proc_link, std::string_view argv0, std::string_view cwd,
+                               std::string_view path_env,
+                               const std::function<bool(const std::string&)>& is_program);
 
 }  // namespace platform

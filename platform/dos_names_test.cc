@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/system.h"
 #include "tests/game_tree.h"
@@ -12,7 +13,9 @@ namespace {
 using platform::DosNameToHost;
 using platform::DriveMap;
 using platform::HostPathToDos;
+using platform::OwnFolders;
 using platform::ParseDriveMap;
+using platform::ResolveProgramPath;
 
 TEST(DriveMap, Parse) {
   DriveMap m = ParseDriveMap("C=/srv/bbs;d=/mnt/cd/;bad;E=relative;F=/");
@@ -21,6 +24,56 @@ TEST(DriveMap, Parse) {
   EXPECT_EQ(m.root['E' - 'A'], "");
   EXPECT_EQ(m.root['F' - 'A'], "/");
   EXPECT_EQ(ParseDriveMap("").root['C' - 'A'], "");
+}
+
+TEST(DriveMap, MistakesAreNamed) {
+  orvtest::GameTree tree;
+  const std::string r = tree.root();
+  struct Case {
+    std::string entries;
+    std::vector<std::string> problems;
+    std::string c_root;  // what drive C maps to afterwards
+  } cases[] = {
+      {"C=" + r, {}, r},
+      {"C=" + r + "/;;", {}, r},
+      {"C=" + r + " ", {"DOS_DRIVES: cannot read \"C=" + r + " \", ignored"}, ""},
+      {"bad;C=relative;=/x;CC=/x;1=/x",
+       {"DOS_DRIVES: cannot read \"bad\", ignored", "DOS_DRIVES: cannot read \"C=relative\", ignored",
+        "DOS_DRIVES: cannot read \"=/x\", ignored", "DOS_DRIVES: cannot read \"CC=/x\", ignored",
+        "DOS_DRIVES: cannot read \"1=/x\", ignored"},
+       ""},
+      {"C=" + r + "/NONE", {"DOS_DRIVES: the folder of \"C=" + r + "/NONE\" does not exist"}, r + "/NONE"},
+      {"c=/tmp;C=" + r, {"DOS_DRIVES: \"C=" + r + "\" gives drive C: again; the last one counts"}, r},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> problems;
+    DriveMap m = ParseDriveMap(c.entries, &problems);
+    EXPECT_EQ(problems, c.problems) << c.entries;
+    EXPECT_EQ(m.root['C' - 'A'], c.c_root) << c.entries;
+  }
+}
+
+TEST(ResolveProgramPath, LinkThenStartPath) {
+  // Programs that exist, for the look-up in PATH.
+  auto is_program = [](const std::string& p) { return p == "/usr/bin/orvecfg" || p == "/home/op/bin/orvecfg"; };
+  struct Case {
+    std::string link, argv0, cwd, path_env, result;
+  } cases[] = {
+      {"/srv/bbs/orvecfg", "whatever", "/tmp", "/usr/bin", "/srv/bbs/orvecfg"},
+      {"", "/srv/bbs/orvecfg", "/tmp", "", "/srv/bbs/orvecfg"},
+      {"", "./orvecfg", "/srv/bbs", "", "/srv/bbs/orvecfg"},
+      {"", "../lord/./igms//orvecfg", "/srv/bbs/doors", "", "/srv/bbs/lord/igms/orvecfg"},
+      {"", "orvecfg", "/tmp", "/bin:/usr/bin:/home/op/bin", "/usr/bin/orvecfg"},
+      {"", "orvecfg", "/home/op", "/bin:bin", "/home/op/bin/orvecfg"},  // relative PATH entry
+      {"", "orvecfg", "/usr/bin", "/bin::/sbin", "/usr/bin/orvecfg"},    // empty entry: current folder
+      {"", "orvecfg", "/tmp", "/bin", ""},                               // not in PATH
+      {"", "./orvecfg", "", "", ""},                                     // no current folder
+      {"", "", "/tmp", "/usr/bin", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ResolveProgramPath(c.link, c.argv0, c.cwd, c.path_env, is_program), c.result)
+        << c.argv0 << " in " << c.cwd;
+  }
 }
 
 TEST(HostPathToDos, DrivesAndPlainPaths) {
@@ -63,6 +116,46 @@ TEST(DosNameToHost, DrivesCaseAndNewNames) {
   }
   std::string host;
   EXPECT_EQ(DosNameToHost("Q:\\X", m, &host), platform::kErrNoDrive);
+}
+
+// Names through the program's own folders reach them, whatever the case of
+// their parts on disk and whatever siblings differ only in case.
+TEST(DosNameToHost, OwnFoldersWin) {
+  orvtest::GameTree tree;  // its DOORS/LORD/IGMS/ORVELT/ is the upper-case sibling
+  tree.Write("doors/Lord/igms/orvelt/orvecfg", "x");
+  tree.Write("DOORS/LORD/3RDPARTY.DAT", "x");
+  tree.Write("doors/Lord/3rdparty.dat", "x");
+  const std::string r = tree.root();
+  DriveMap m = ParseDriveMap("C=" + r);
+  auto own = OwnFolders(r + "/doors/Lord/igms/orvelt/orvecfg", m);
+  ASSERT_EQ(own.size(), 5u);
+  EXPECT_EQ(own[4].host, r + "/doors/Lord/igms/orvelt");
+  EXPECT_EQ(own[4].parts, (std::vector<std::string>{"DOORS", "LORD", "IGMS", "ORVELT"}));
+  EXPECT_EQ(own[0].host, r);
+  struct Case {
+    std::string name;
+    std::string host;
+  } cases[] = {
+      {"C:\\DOORS\\LORD\\IGMS\\ORVELT\\ORVELT.CFG", r + "/doors/Lord/igms/orvelt/ORVELT.CFG"},
+      {"C:\\DOORS\\LORD\\IGMS\\ORVELT\\", r + "/doors/Lord/igms/orvelt"},
+      {"C:\\DOORS\\LORD\\3RDPARTY.DAT", r + "/doors/Lord/3rdparty.dat"},
+      {"c:\\doors\\lord\\LOGNOW.TXT", r + "/doors/Lord/LOGNOW.TXT"},
+      {"C:\\DOORS\\LORD\\IGMS\\OTHER\\X", r + "/doors/Lord/igms/OTHER/X"},
+      {"C:\\DOORSX\\F", r + "/DOORSX/F"},
+      {"\\DOORS\\LORD", "/DOORS/LORD"},  // a host path is another drive
+      {"DOORS\\LORD", "DOORS/LORD"},       // and so is a relative one
+  };
+  for (const Case& c : cases) {
+    std::string host;
+    EXPECT_EQ(DosNameToHost(c.name, m, &host, own), 0) << c.name;
+    EXPECT_EQ(host, c.host) << c.name;
+  }
+  // Without a drive the folders keep their host names.
+  auto plain = OwnFolders(r + "/doors/Lord/igms/orvelt/orvecfg", ParseDriveMap(""));
+  std::string host;
+  std::string dos = HostPathToDos(r + "/doors/Lord/igms/orvelt/", ParseDriveMap("")) + "ORVELT.CFG";
+  EXPECT_EQ(DosNameToHost(dos, ParseDriveMap(""), &host, plain), 0);
+  EXPECT_EQ(host, r + "/doors/Lord/igms/orvelt/ORVELT.CFG");
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/console_buffer.h"
 #include "platform/dos_names.h"
@@ -31,7 +32,38 @@ DriveMap Drives() {
   return ParseDriveMap(drives == nullptr ? "" : drives);
 }
 
-int Map(std::string_view name, std::string* host) { return DosNameToHost(name, Drives(), host); }
+// The folders that hold the program, once ProgramPath has found them.
+std::vector<OwnFolder> own_folders;
+
+int Map(std::string_view name, std::string* host) { return DosNameToHost(name, Drives(), host, own_folders); }
+
+// One line on standard error, for the operator and never for the console.
+void Tell(const std::string& line) {
+  std::string out = "orvecfg: " + line + "\n";
+  std::size_t done = 0;
+  while (done < out.size()) {
+    ssize_t n = write(2, out.data() + done, out.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+// The program's own host path: /proc's link to it, or the path it was
+// started by; "" when neither is known.
+std::string HostProgramPath() {
+  char buf[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  std::string link = n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
+  std::string cwd;
+  if (getcwd(buf, sizeof buf) != nullptr) cwd = buf;
+  const char* path_env = std::getenv("PATH");
+  std::string path = ResolveProgramPath(link, StartPath(), cwd, path_env == nullptr ? "" : path_env,
+                                        [](const std::string& p) { return access(p.c_str(), X_OK) == 0; });
+  char real[PATH_MAX];
+  if (link.empty() && !path.empty() && realpath(path.c_str(), real) != nullptr) path = real;
+  return path;
+}
 
 int Err() { return errno != 0 ? errno : EIO; }
 
@@ -169,6 +201,34 @@ class PosixSystem : public System {
     return 0;
   }
 
+  // With O_APPEND each write lands at the end as it then is; the offset
+  // after it tells where.
+  int Append(FileId file, const char* buf, std::size_t n, std::uint64_t* start,
+             std::uint64_t* end) override {
+    int fd = static_cast<int>(file);
+    *start = *end = 0;
+    bool first = true;
+    while (n > 0) {
+      ssize_t put = write(fd, buf, n);
+      if (put < 0 && errno == EINTR) continue;
+      if (put < 0) return Err();
+      if (put == 0) return kErrShortWrite;
+      off_t after = lseek(fd, 0, SEEK_CUR);
+      if (after < 0) {
+        *start = kScattered;  // not known where they went: none is taken back
+      } else {
+        std::uint64_t landed = static_cast<std::uint64_t>(after) - static_cast<std::uint64_t>(put);
+        if (first) *start = landed;
+        if (!first && landed != *end) *start = kScattered;
+        *end = static_cast<std::uint64_t>(after);
+      }
+      first = false;
+      buf += put;
+      n -= static_cast<std::size_t>(put);
+    }
+    return 0;
+  }
+
   int Sync(FileId file) override { return fsync(static_cast<int>(file)) == 0 ? 0 : Err(); }
 
   int Close(FileId file) override { return close(static_cast<int>(file)) == 0 ? 0 : Err(); }
@@ -202,11 +262,14 @@ class PosixSystem : public System {
     UnregisterTemp(r.temp.c_str());
   }
 
-  void CutBack(FileId file, std::uint64_t size) override {
-    if (ftruncate(static_cast<int>(file), static_cast<off_t>(size)) != 0) {
+  void CutBack(FileId file, std::uint64_t start, std::uint64_t end) override {
+    int fd = static_cast<int>(file);
+    struct stat st;
+    if (start < end && fstat(fd, &st) == 0 && static_cast<std::uint64_t>(st.st_size) == end &&
+        ftruncate(fd, static_cast<off_t>(start)) != 0) {
       // Nothing more can be done for the file.
     }
-    close(static_cast<int>(file));
+    close(fd);
   }
 
   void ConsoleOut(std::string_view bytes) override { console_.Out(bytes); }
@@ -215,16 +278,22 @@ class PosixSystem : public System {
   bool ConsoleIn(std::string* line) override { return console_.In(line); }
 
   std::string ProgramPath() override {
-    char buf[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0) return "";
-    std::string path(buf, static_cast<std::size_t>(n));
-    DriveMap drives = Drives();
+    const char* entries = std::getenv("DOS_DRIVES");
+    std::vector<std::string> problems;
+    DriveMap drives = ParseDriveMap(entries == nullptr ? "" : entries, &problems);
     for (std::string& root : drives.root) {
       char real[PATH_MAX];
       if (!root.empty() && realpath(root.c_str(), real) != nullptr) root = real;
     }
-    return HostPathToDos(path, drives);
+    std::string path = HostProgramPath();
+    if (!path.empty() && entries != nullptr && *entries != '\0' && !OnSomeDrive(path, drives)) {
+      std::size_t slash = path.rfind('/');
+      problems.push_back("DOS_DRIVES: no drive holds the program's folder \"" +
+                         path.substr(0, slash == 0 ? 1 : slash) + "\", so its names stay host paths");
+    }
+    for (const std::string& line : problems) Tell(line);
+    own_folders = OwnFolders(path, drives);
+    return path.empty() ? "" : HostPathToDos(path, drives);
   }
 
   void* ReserveBlock(std::size_t bytes) override { return std::malloc(bytes); }
@@ -261,6 +330,8 @@ System& HostSystem() {
   return host;
 }
 
-bool IsNotFound(int error) { return error == ENOENT || error == ENOTDIR || error == kErrNoDrive; }
+bool IsNotFound(int error) {
+  return error == ENOENT || error == ENOTDIR || error == kErrNoDrive || error == kErrNameTooLong;
+}
 
 }  // namespace platform

@@ -4,7 +4,11 @@
 namespace platform {
 namespace {
 System* current = nullptr;
+std::string start_path;
 }  // namespace
+
+void SetStartPath(std::string_view path) { start_path = path; }
+const std::string& StartPath() { return start_path; }
 
 System& Sys() {
   if (current == nullptr) current = &HostSystem();

@@ -17,7 +17,11 @@ constexpr FileId kNoFile = -1;
 enum : int {
   kErrShortWrite = 10001,  // the system took fewer bytes than it was given
   kErrNoDrive = 10002,     // a drive letter that DOS_DRIVES does not map
+  kErrNameTooLong = 10003,  // a name cut short, or longer than 255 characters
 };
+
+// An Append whose bytes did not land in one piece.
+constexpr std::uint64_t kScattered = ~std::uint64_t{0};
 
 // A new file being written beside its target, to be put in the target's place
 // only once it is complete.
@@ -43,6 +47,12 @@ class System {
   virtual int Read(FileId file, char* buf, std::size_t cap, std::size_t* got) = 0;
   // Writes all n bytes or fails (a short write fails with kErrShortWrite).
   virtual int Write(FileId file, const char* buf, std::size_t n) = 0;
+  // Write for a file opened by OpenAppend: the bytes go to the file's end,
+  // wherever other writers have left it. [*start, *end) is where the bytes
+  // it put landed (empty when none), also when it fails part way; *start is
+  // kScattered when another writer's bytes came between them.
+  virtual int Append(FileId file, const char* buf, std::size_t n, std::uint64_t* start,
+                     std::uint64_t* end) = 0;
   virtual int Sync(FileId file) = 0;
   virtual int Close(FileId file) = 0;
   // Renames the finished temporary file over its target.
@@ -55,8 +65,10 @@ class System {
   // Recovery steps: best effort, they never report failure.
   // Closes `file` (unless kNoFile) and removes the temporary file.
   virtual void DiscardReplacement(FileId file, const Replacement& r) = 0;
-  // Cuts an appended file back to `size` bytes and closes it.
-  virtual void CutBack(FileId file, std::uint64_t size) = 0;
+  // Takes the bytes [start, end) back from an appended file while they are
+  // still its last bytes, then closes it; after another writer's bytes the
+  // file is left as it is.
+  virtual void CutBack(FileId file, std::uint64_t start, std::uint64_t end) = 0;
 
   // Console. Output may be buffered until the next read or Flush.
   virtual void ConsoleOut(std::string_view bytes) = 0;
@@ -69,7 +81,9 @@ class System {
   // One line without its line end; false at the end of input.
   virtual bool ConsoleIn(std::string* line) = 0;
 
-  // Process. The program's own full path in DOS form.
+  // Process. The program's own full path in DOS form. Asked once, at
+  // start-up; the host system then tells on standard error of mistakes in
+  // what maps its names.
   virtual std::string ProgramPath() = 0;
   // The one large block reserved at start; null when it can't be had.
   virtual void* ReserveBlock(std::size_t bytes) = 0;
@@ -81,6 +95,11 @@ class System {
 System& Sys();
 System* SetSystem(System* sys);  // returns the previous one
 System& HostSystem();
+
+// The path the program was started by (argv[0]), for a system that cannot
+// tell the program's own path otherwise. Set by main before anything else.
+void SetStartPath(std::string_view path);
+const std::string& StartPath();
 
 // True when an error code says that a file, or a folder or drive on its
 // path, is not there (as against one that is there and can't be used).

@@ -139,6 +139,27 @@ class WinSystem : public System {
     return 0;
   }
 
+  // The handle's position is at the end from the open on; the bytes land
+  // where it stands.
+  int Append(FileId file, const char* buf, std::size_t n, std::uint64_t* start,
+             std::uint64_t* end) override {
+    LARGE_INTEGER zero{};
+    LARGE_INTEGER at{};
+    *start = *end = 0;
+    if (!SetFilePointerEx(Handle(file), zero, &at, FILE_CURRENT)) return Err();
+    *start = *end = static_cast<std::uint64_t>(at.QuadPart);
+    while (n > 0) {
+      DWORD want = n > 0x40000000 ? 0x40000000 : static_cast<DWORD>(n);
+      DWORD put = 0;
+      if (!WriteFile(Handle(file), buf, want, &put, nullptr)) return Err();
+      if (put == 0) return kErrShortWrite;
+      *end += put;
+      buf += put;
+      n -= put;
+    }
+    return 0;
+  }
+
   int Sync(FileId file) override { return FlushFileBuffers(Handle(file)) ? 0 : Err(); }
 
   int Close(FileId file) override {
@@ -190,11 +211,15 @@ class WinSystem : public System {
     UnregisterTemp(r.temp.c_str());
   }
 
-  void CutBack(FileId file, std::uint64_t size) override {
+  void CutBack(FileId file, std::uint64_t start, std::uint64_t end) override {
     HANDLE h = Handle(file);
+    LARGE_INTEGER size{};
     LARGE_INTEGER at;
-    at.QuadPart = static_cast<LONGLONG>(size);
-    if (SetFilePointerEx(h, at, nullptr, FILE_BEGIN)) SetEndOfFile(h);
+    at.QuadPart = static_cast<LONGLONG>(start);
+    if (start < end && GetFileSizeEx(h, &size) && static_cast<std::uint64_t>(size.QuadPart) == end &&
+        SetFilePointerEx(h, at, nullptr, FILE_BEGIN)) {
+      SetEndOfFile(h);
+    }
     Close(file);
   }
 
@@ -277,7 +302,8 @@ System& HostSystem() {
 }
 
 bool IsNotFound(int error) {
-  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_INVALID_DRIVE;
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_INVALID_DRIVE ||
+         error == kErrNameTooLong;
 }
 
 }  // namespace platform

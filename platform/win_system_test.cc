@@ -121,8 +121,12 @@ TEST(WinSystem, AppendIsCutBack) {
   std::uint64_t size = 0;
   ASSERT_EQ(sys.OpenAppend(tree.Host("LOG.TXT"), &f, &size), 0);
   EXPECT_EQ(size, 5u);
-  ASSERT_EQ(sys.Write(f, "two\r\n", 5), 0);
-  sys.CutBack(f, size);
+  std::uint64_t start = 0;
+  std::uint64_t end = 0;
+  ASSERT_EQ(sys.Append(f, "two\r\n", 5, &start, &end), 0);
+  EXPECT_EQ(start, 5u);
+  EXPECT_EQ(end, 10u);
+  sys.CutBack(f, start, end);
   EXPECT_EQ(tree.Read("LOG.TXT"), "one\r\n");
   EXPECT_NE(sys.OpenAppend(tree.Host("NONE.TXT"), &f, &size), 0);
   EXPECT_FALSE(tree.Exists("NONE.TXT"));

@@ -31,7 +31,7 @@ bool Fault(TextFile& file, const Text& message) {
 
 }  // namespace
 
-bool LoadSettings(std::string_view path, Settings& settings, LoadProblem* problem) {
+bool LoadSettings(TextPiece path, Settings& settings, LoadProblem* problem) {
   LoadProblem ignored = LoadProblem::kNone;
   LoadProblem& how = problem != nullptr ? *problem : ignored;
   how = LoadProblem::kNone;

@@ -39,7 +39,7 @@ std::int32_t GetSetting(const Settings& settings, int index);
 void PutSetting(Settings& settings, int index, std::int32_t value);
 
 // Writes the whole file; false when it could not be written.
-bool SaveSettings(std::string_view path, const Settings& settings);
+bool SaveSettings(TextPiece path, const Settings& settings);
 
 // How a false LoadSettings came about, for callers that must not replace a
 // file they could not read. kUnreadable can also come with true, when a read
@@ -51,4 +51,4 @@ enum class LoadProblem {
 };
 
 // Reads and checks the file into `settings`; false with LastError set.
-bool LoadSettings(std::string_view path, Settings& settings, LoadProblem* problem = nullptr);
+bool LoadSettings(TextPiece path, Settings& settings, LoadProblem* problem = nullptr);

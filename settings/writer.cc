@@ -40,7 +40,7 @@ void WriteLine(TextFile& file, std::string_view text) {
 
 }  // namespace
 
-bool SaveSettings(std::string_view path, const Settings& settings) {
+bool SaveSettings(TextPiece path, const Settings& settings) {
   TextFile file;
   OpenForWriting(file, path);
   if (TakeError() != 0) return false;

@@ -15,8 +15,9 @@
 namespace {
 
 // The folder of the program's own path: everything up to its last backslash,
-// or ".\" when it has none.
-Text FolderOf(std::string_view path) {
+// or ".\" when it has none. A path that was cut gives a folder marked cut,
+// so no name built on it is ever opened.
+Text FolderOf(TextPiece path) {
   Text folder = path;
   while (!folder.empty() && folder.back() != '\\') folder.pop_back();
   return folder.empty() ? Text(".\\") : folder;

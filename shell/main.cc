@@ -7,6 +7,7 @@
 #include "shell/entry.h"
 
 int main(int argc, char** argv) {
+  platform::SetStartPath(argc > 0 ? argv[0] : "");
   platform::InstallInterruptCleanup();
   std::vector<std::string_view> words(argv, argv + argc);
   int code = RunProgram(words);

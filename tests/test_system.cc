@@ -72,6 +72,16 @@ int TestSystem::Write(platform::FileId file, const char* buf, std::size_t n) {
   return HostSystem().Write(file, buf, n);
 }
 
+int TestSystem::Append(platform::FileId file, const char* buf, std::size_t n, std::uint64_t* start,
+                       std::uint64_t* end) {
+  *start = *end = 0;
+  if (int rc = Ask(Op::kWrite, NameOf(file))) {
+    if (rc == platform::kErrShortWrite) HostSystem().Append(file, buf, n / 2, start, end);
+    return rc;
+  }
+  return HostSystem().Append(file, buf, n, start, end);
+}
+
 int TestSystem::Sync(platform::FileId file) {
   if (int rc = Ask(Op::kSync, NameOf(file))) return rc;
   return HostSystem().Sync(file);
@@ -105,9 +115,10 @@ void TestSystem::DiscardReplacement(platform::FileId file, const platform::Repla
   HostSystem().DiscardReplacement(file, r);
 }
 
-void TestSystem::CutBack(platform::FileId file, std::uint64_t size) {
+void TestSystem::CutBack(platform::FileId file, std::uint64_t start, std::uint64_t end) {
   names_.erase(file);
-  HostSystem().CutBack(file, size);
+  if (before_cut_back) before_cut_back();
+  HostSystem().CutBack(file, start, end);
 }
 
 void TestSystem::ConsoleOut(std::string_view bytes) { output.append(bytes); }

@@ -36,6 +36,9 @@ class TestSystem : public platform::System {
   // that code. A write failed with kErrShortWrite first writes half its bytes.
   std::function<int(const Call&)> fault;
   int calls = 0;  // counted calls so far
+  // Run at a cut-back before the system sees it: what another writer does
+  // meanwhile.
+  std::function<void()> before_cut_back;
   bool tree_program = false;  // program_path is to be the tree's program
 
   int OpenRead(std::string_view name, platform::FileId* file) override;
@@ -44,13 +47,16 @@ class TestSystem : public platform::System {
                         platform::Replacement* r) override;
   int Read(platform::FileId file, char* buf, std::size_t cap, std::size_t* got) override;
   int Write(platform::FileId file, const char* buf, std::size_t n) override;
+  // Counted as a write, and failed like one.
+  int Append(platform::FileId file, const char* buf, std::size_t n, std::uint64_t* start,
+             std::uint64_t* end) override;
   int Sync(platform::FileId file) override;
   int Close(platform::FileId file) override;
   int CommitReplacement(const platform::Replacement& r) override;
   int SyncFolder(const platform::Replacement& r) override;
   int Delete(std::string_view name) override;
   void DiscardReplacement(platform::FileId file, const platform::Replacement& r) override;
-  void CutBack(platform::FileId file, std::uint64_t size) override;
+  void CutBack(platform::FileId file, std::uint64_t start, std::uint64_t end) override;
   void ConsoleOut(std::string_view bytes) override;
   void ConsoleFlush() override {}
   bool ConsoleIn(std::string* line) override;

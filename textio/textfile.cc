@@ -15,6 +15,14 @@ int pending = 0;
 
 using platform::Sys;
 
+// A name that lost characters could name another file: it is refused as
+// missing, so each job reports it as it reports a file that is not there.
+bool NameRefused(TextPiece name) {
+  if (!name.cut && name.chars.size() <= Text::kMax) return false;
+  pending = platform::kErrNameTooLong;
+  return true;
+}
+
 // The name as the system gets it: every slash made a backslash.
 Text SystemName(std::string_view name) {
   Text t = name;
@@ -51,12 +59,16 @@ void Begin(TextFile& file, std::string_view name, FileState state, platform::Fil
   file.at_eof = false;
 }
 
-// Undoes an unfinished write: the temporary file goes, an appended file is
-// cut back to its old length. The file stays open as far as its callers see.
+// Undoes an unfinished write: the temporary file goes, an appended file gives
+// back the bytes it was given. The file stays open as far as its callers see.
 void Abandon(TextFile& file) {
   if (file.id == platform::kNoFile) return;
   if (file.appending) {
-    Sys().CutBack(file.id, file.append_start);
+    if (file.ours_start == platform::kScattered) {
+      Sys().Close(file.id);  // ours are no longer in one piece at the end
+    } else {
+      Sys().CutBack(file.id, file.ours_start, file.ours_end);
+    }
   } else {
     Sys().DiscardReplacement(file.id, file.replacement);
   }
@@ -68,6 +80,20 @@ void Fail(TextFile& file, int rc) {
   Abandon(file);
 }
 
+// Adds where an append's bytes landed to where this open's bytes lie; once
+// they are not in one piece, none of them can be taken back.
+void NoteAppended(TextFile& file, std::uint64_t start, std::uint64_t end) {
+  if (file.ours_start == platform::kScattered) return;
+  bool none_yet = file.ours_start == file.ours_end;
+  if (start == platform::kScattered || (start != end && !none_yet && start != file.ours_end)) {
+    file.ours_start = platform::kScattered;
+    return;
+  }
+  if (start == end) return;
+  if (none_yet) file.ours_start = start;
+  file.ours_end = end;
+}
+
 // Hands the buffered bytes to the system.
 void Flush(TextFile& file) {
   if (file.fill == 0) return;
@@ -75,7 +101,15 @@ void Flush(TextFile& file) {
     pending = kErrFileState;
     return;
   }
-  int rc = Sys().Write(file.id, file.buf, file.fill);
+  int rc = 0;
+  if (file.appending) {
+    std::uint64_t start = 0;
+    std::uint64_t end = 0;
+    rc = Sys().Append(file.id, file.buf, file.fill, &start, &end);
+    NoteAppended(file, start, end);
+  } else {
+    rc = Sys().Write(file.id, file.buf, file.fill);
+  }
   file.fill = 0;
   if (rc != 0) Fail(file, rc);
 }
@@ -162,38 +196,39 @@ TextFile::~TextFile() {
   }
 }
 
-void OpenForReading(TextFile& file, std::string_view name) {
-  if (!Openable(file)) return;
+void OpenForReading(TextFile& file, TextPiece name) {
+  if (!Openable(file) || NameRefused(name)) return;
   platform::FileId id = platform::kNoFile;
-  if (int rc = Sys().OpenRead(SystemName(name), &id)) {
+  if (int rc = Sys().OpenRead(SystemName(name.chars), &id)) {
     pending = rc;
     return;
   }
-  Begin(file, name, FileState::kReading, id);
+  Begin(file, name.chars, FileState::kReading, id);
 }
 
-void OpenForWriting(TextFile& file, std::string_view name) {
-  if (!Openable(file)) return;
+void OpenForWriting(TextFile& file, TextPiece name) {
+  if (!Openable(file) || NameRefused(name)) return;
   platform::FileId id = platform::kNoFile;
-  if (int rc = Sys().CreateReplacement(SystemName(name), &id, &file.replacement)) {
+  if (int rc = Sys().CreateReplacement(SystemName(name.chars), &id, &file.replacement)) {
     pending = rc;
     return;
   }
-  Begin(file, name, FileState::kWriting, id);
+  Begin(file, name.chars, FileState::kWriting, id);
   file.appending = false;
 }
 
-void OpenForAppending(TextFile& file, std::string_view name) {
-  if (!Openable(file)) return;
+void OpenForAppending(TextFile& file, TextPiece name) {
+  if (!Openable(file) || NameRefused(name)) return;
   platform::FileId id = platform::kNoFile;
   std::uint64_t size = 0;
-  if (int rc = Sys().OpenAppend(SystemName(name), &id, &size)) {
+  if (int rc = Sys().OpenAppend(SystemName(name.chars), &id, &size)) {
     pending = rc;
     return;
   }
-  Begin(file, name, FileState::kWriting, id);
+  Begin(file, name.chars, FileState::kWriting, id);
   file.appending = true;
-  file.append_start = size;
+  file.ours_start = 0;
+  file.ours_end = 0;
 }
 
 Text ReadLine(TextFile& file) { return ReadLine(file, nullptr); }
@@ -247,6 +282,10 @@ bool AtEnd(TextFile& file) {
 
 void WriteText(TextFile& file, std::string_view text) {
   if (!Ready(file, FileState::kWriting)) return;
+  if (file.appending && text.size() <= TextFile::kWriteBuffer &&
+      text.size() > TextFile::kWriteBuffer - file.fill) {
+    Flush(file);  // the whole text goes in the next write
+  }
   while (!text.empty() && pending == 0) {
     std::size_t n = std::min(text.size(), TextFile::kWriteBuffer - file.fill);
     std::memcpy(file.buf + file.fill, text.data(), n);
@@ -298,9 +337,9 @@ void CloseFile(TextFile& file) {
   Sys().SyncFolder(file.replacement);
 }
 
-void DeleteFile(std::string_view name) {
-  if (pending != 0) return;
-  if (int rc = Sys().Delete(SystemName(name))) pending = rc;
+void DeleteFile(TextPiece name) {
+  if (pending != 0 || NameRefused(name)) return;
+  if (int rc = Sys().Delete(SystemName(name.chars))) pending = rc;
 }
 
 int TakeError() {

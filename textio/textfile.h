@@ -5,7 +5,10 @@
 // Files opened for writing are written to a temporary file beside the target
 // and put in its place only when every write, the flush to disk and the close
 // succeeded, so a failure never leaves a partly written file. A failed append
-// is cut back to the file's old length.
+// takes back the bytes it added, while nothing has been appended after them.
+//
+// A name that was cut (see text.h) or is longer than 255 characters is never
+// opened or deleted: the operation fails as for a missing file.
 #pragma once
 
 #include <cstddef>
@@ -30,7 +33,10 @@ struct TextFile {
   FileState state = FileState::kClosed;
   platform::FileId id = platform::kNoFile;
   bool appending = false;
-  std::uint64_t append_start = 0;  // the appended file's length before this open
+  // Where this program's appended bytes lie in the file: [ours_start,
+  // ours_end), or ours_start == kScattered once other bytes came between.
+  std::uint64_t ours_start = 0;
+  std::uint64_t ours_end = 0;
   platform::Replacement replacement;
   std::size_t pos = 0;
   std::size_t fill = 0;
@@ -38,9 +44,11 @@ struct TextFile {
   char buf[kReadBuffer];
 };
 
-void OpenForReading(TextFile& file, std::string_view name);
-void OpenForWriting(TextFile& file, std::string_view name);
-void OpenForAppending(TextFile& file, std::string_view name);
+void OpenForReading(TextFile& file, TextPiece name);
+void OpenForWriting(TextFile& file, TextPiece name);
+// Appends keep a text that fits the write buffer in one write to the system,
+// so that another writer's bytes never land inside it.
+void OpenForAppending(TextFile& file, TextPiece name);
 Text ReadLine(TextFile& file);
 // ReadLine that also tells, in *cut, whether the line was longer than 255
 // characters, so that a caller who must write the file back can refuse.
@@ -49,7 +57,7 @@ bool AtEnd(TextFile& file);
 void WriteText(TextFile& file, std::string_view text);
 void WriteLineEnd(TextFile& file);
 void CloseFile(TextFile& file);
-void DeleteFile(std::string_view name);
+void DeleteFile(TextPiece name);
 int TakeError();
 
 // For the console and the entry: is an error pending, and set one.

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -235,6 +237,114 @@ TEST(TextFiles, FailedAppendIsCutBack) {
   CloseFile(a);
   EXPECT_NE(TakeError(), 0);
   EXPECT_EQ(tree.Read("LOG.TXT"), "old\r\n");
+}
+
+// A name that lost characters, or has too many, reaches no file: each
+// operation fails as for a missing file and nothing is created or removed.
+TEST(TextFiles, CutNamesAreRefused) {
+  GameTree tree;
+  tree.Write("F.TXT", "keep\r\n");
+  const std::string real = tree.Host("F.TXT");
+  // Cut at 255 this is the real file's name.
+  const std::string too_long = real + std::string(255 - real.size(), '/') + "more";
+  Text cut = too_long;
+  ASSERT_EQ(cut.view(), std::string_view(too_long).substr(0, 255));
+  ASSERT_TRUE(cut.cut());
+  Text shortened = cut;  // as short as the real name, and still cut
+  while (shortened.size() > real.size()) shortened.pop_back();
+  struct Name {
+    const char* what;
+    TextPiece name;
+  } names[] = {{"cut text", cut}, {"long string", too_long}, {"shortened cut text", shortened}};
+  for (const Name& n : names) {
+    TextFile r;
+    OpenForReading(r, n.name);
+    int rc = TakeError();
+    EXPECT_TRUE(platform::IsNotFound(rc)) << n.what << " " << rc;
+    TextFile w;
+    OpenForWriting(w, n.name);
+    rc = TakeError();
+    EXPECT_TRUE(platform::IsNotFound(rc)) << n.what << " " << rc;
+    TextFile a;
+    OpenForAppending(a, n.name);
+    rc = TakeError();
+    EXPECT_TRUE(platform::IsNotFound(rc)) << n.what << " " << rc;
+    DeleteFile(n.name);
+    rc = TakeError();
+    EXPECT_TRUE(platform::IsNotFound(rc)) << n.what << " " << rc;
+  }
+  EXPECT_EQ(tree.Read("F.TXT"), "keep\r\n");
+  EXPECT_EQ(tree.List(""), (std::vector<std::string>{"DOORS", "F.TXT"}));
+  // The same name, whole, is the file.
+  DeleteFile(real);
+  EXPECT_EQ(TakeError(), 0);
+}
+
+// Another node appends its news between our failed write and the cut-back:
+// its line stays whole, and ours are not cut into it. Without it, ours go.
+TEST(TextFiles, CutBackTakesOnlyOurBytes) {
+  const std::string kOld = "old\r\n";
+  const std::string kTheirs = "another node's news\r\n";
+  const std::string kOurs = "news line one\r\nnews line two\r\n";
+  struct Case {
+    const char* what;
+    Op fail;
+    bool other_writer;
+    std::string after;
+  } cases[] = {
+      {"short write, alone", Op::kWrite, false, kOld},
+      {"short write, then theirs", Op::kWrite, true, kOld + kOurs.substr(0, kOurs.size() / 2) + kTheirs},
+      {"flush fails, alone", Op::kSync, false, kOld},
+      {"flush fails, then theirs", Op::kSync, true, kOld + kOurs + kTheirs},
+  };
+  for (const Case& c : cases) {
+    GameTree tree;
+    tree.Write("LOG.TXT", kOld);
+    TestSystem sys;
+    Op fail = c.fail;
+    sys.fault = [fail](const orvtest::Call& call) {
+      if (call.op != fail) return 0;
+      return fail == Op::kWrite ? platform::kErrShortWrite : EIO;
+    };
+    if (c.other_writer) {
+      sys.before_cut_back = [&] {
+        FILE* f = std::fopen(tree.Host("LOG.TXT").c_str(), "ab");
+        std::fwrite(kTheirs.data(), 1, kTheirs.size(), f);
+        std::fclose(f);
+      };
+    }
+    UseSystem use(sys);
+    TextFile a;
+    OpenForAppending(a, tree.Host("LOG.TXT"));
+    WriteText(a, kOurs);
+    CloseFile(a);
+    EXPECT_NE(TakeError(), 0) << c.what;
+    EXPECT_EQ(tree.Read("LOG.TXT"), c.after) << c.what;
+  }
+}
+
+// A text that fits the write buffer reaches an appended file in one write,
+// even when the buffer already holds something.
+TEST(TextFiles, AppendKeepsATextInOneWrite) {
+  GameTree tree;
+  tree.Write("LOG.TXT", "");
+  TestSystem sys;
+  std::vector<std::string> before_write;  // the file as each write finds it
+  sys.fault = [&](const orvtest::Call& call) {
+    if (call.op == Op::kWrite) before_write.push_back(tree.Read("LOG.TXT"));
+    return 0;
+  };
+  UseSystem use(sys);
+  const std::string first(200, 'a');
+  const std::string line = std::string(100, 'b') + "\r\n";
+  TextFile a;
+  OpenForAppending(a, tree.Host("LOG.TXT"));
+  WriteText(a, first);
+  WriteText(a, line);  // 302 bytes: the line must not be split at 256
+  CloseFile(a);
+  EXPECT_EQ(TakeError(), 0);
+  EXPECT_EQ(tree.Read("LOG.TXT"), first + line);
+  EXPECT_EQ(before_write, (std::vector<std::string>{"", first}));
 }
 
 TEST(TextFiles, SlashesReachTheSameFile) {
