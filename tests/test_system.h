@@ -13,7 +13,7 @@
 
 namespace orvtest {
 
-enum class Op { kOpenRead, kOpenAppend, kCreate, kRead, kWrite, kSync, kClose, kCommit, kDelete };
+enum class Op { kOpenRead, kOpenAppend, kCreate, kRead, kWrite, kSync, kClose, kCommit, kDelete, kLock, kStamp };
 const char* OpName(Op op);
 
 struct Call {
@@ -37,6 +37,7 @@ class TestSystem : public platform::System {
   std::function<int(const Call&)> fault;
   int calls = 0;  // counted calls so far
   bool tree_program = false;  // program_path is to be the tree's program
+  int lock_wait_ms = -1;  // when not negative, the wait for a lock in place of the program's
 
   int OpenRead(std::string_view name, platform::FileId* file) override;
   int OpenAppend(std::string_view name, platform::FileId* file, std::uint64_t* size) override;
@@ -50,6 +51,10 @@ class TestSystem : public platform::System {
   int Delete(std::string_view name) override;
   void DiscardReplacement(platform::FileId file, const platform::Replacement& r) override;
   void CutBack(platform::FileId file, std::uint64_t size) override;
+  int LockFile(std::string_view name, int wait_ms, platform::FileId* lock,
+               platform::FileStamp* stamp) override;
+  void UnlockFile(platform::FileId lock) override;
+  int StampFile(std::string_view name, platform::FileStamp* stamp) override;
   void ConsoleOut(std::string_view bytes) override;
   void ConsoleFlush() override {}
   bool ConsoleIn(std::string* line) override;

@@ -181,6 +181,14 @@ void OpenForWriting(TextFile& file, std::string_view name) {
   }
   Begin(file, name, FileState::kWriting, id);
   file.appending = false;
+  file.check_stamp = false;
+}
+
+void OpenForReplacing(TextFile& file, std::string_view name, const platform::FileStamp& as_read) {
+  OpenForWriting(file, name);
+  if (pending != 0) return;
+  file.check_stamp = true;
+  file.as_read = as_read;
 }
 
 void OpenForAppending(TextFile& file, std::string_view name) {
@@ -288,6 +296,16 @@ void CloseFile(TextFile& file) {
     return;
   }
   if (file.appending) return;
+  if (file.check_stamp) {
+    platform::FileStamp now;
+    int rc = Sys().StampFile(SystemName(file.name), &now);
+    if (rc == 0 && !(now == file.as_read)) rc = kErrChanged;
+    if (rc != 0) {
+      pending = rc;
+      Sys().DiscardReplacement(platform::kNoFile, file.replacement);
+      return;
+    }
+  }
   if (int rc = Sys().CommitReplacement(file.replacement)) {
     pending = rc;
     Sys().DiscardReplacement(platform::kNoFile, file.replacement);

@@ -32,6 +32,10 @@ struct TextFile {
   bool appending = false;
   std::uint64_t append_start = 0;  // the appended file's length before this open
   platform::Replacement replacement;
+  // Set by OpenForReplacing: the new file goes in place only while the old
+  // one still has the stamp it had when it was read.
+  bool check_stamp = false;
+  platform::FileStamp as_read;
   std::size_t pos = 0;
   std::size_t fill = 0;
   bool at_eof = false;  // the system has no more bytes after the buffer
@@ -41,6 +45,10 @@ struct TextFile {
 void OpenForReading(TextFile& file, std::string_view name);
 void OpenForWriting(TextFile& file, std::string_view name);
 void OpenForAppending(TextFile& file, std::string_view name);
+// OpenForWriting of a file that was read under a FileLock: CloseFile then
+// fails with kErrChanged, and leaves the file alone, when another program
+// changed or replaced it after `as_read` was taken.
+void OpenForReplacing(TextFile& file, std::string_view name, const platform::FileStamp& as_read);
 Text ReadLine(TextFile& file);
 // ReadLine that also tells, in *cut, whether the line was longer than 255
 // characters, so that a caller who must write the file back can refuse.
@@ -57,4 +65,4 @@ bool ErrorPending();
 void SetError(int code);
 
 // The program's own error codes beside the system's.
-enum : int { kErrFileState = 10100 };
+enum : int { kErrFileState = 10100, kErrChanged = 10101 };
