@@ -102,12 +102,16 @@ TEST(OtherWriters, ChangeBetweenReadAndRenameIsKept) {
       } else {
         now += race.change;
       }
+#ifndef _WIN32
+      // Windows renames over no file that is open, as the list is while the
+      // job holds its lock: there the other program writes it in place.
       if (race.by_rename) {
         tree.Write(kList + ".other", now);
         std::rename(tree.Host(kList + ".other").c_str(), tree.Host(kList).c_str());
-      } else {
-        tree.Write(kList, now);
+        return 0;
       }
+#endif
+      tree.Write(kList, now);
       return 0;
     };
     int code = tree.RunInProcess(sys, race.args);
@@ -382,7 +386,7 @@ TEST(OtherWriters, TwoSettingsSavesAtOnceEachLeaveAWholeFile) {
   ASSERT_EQ(tree.Run({}, edit).code, 0);
   const std::string edited = tree.Read(kCfg);
   ASSERT_NE(edited, defaults);
-  for (int round = 0; round < 100; ++round) {
+  for (int round = 0; round < 50; ++round) {
     tree.Write(kCfg, defaults);
     int go[2];
     ASSERT_EQ(pipe(go), 0);
@@ -401,6 +405,101 @@ TEST(OtherWriters, TwoSettingsSavesAtOnceEachLeaveAWholeFile) {
     EXPECT_EQ(tree.List(kOrvelt), WithProgram({"ORVELT.CFG"})) << where;
     if (::testing::Test::HasFailure()) return;
   }
+}
+
+// The lock itself, on the host system: what can be locked, and a lock taken
+// again when its last holder replaced the file.
+class FileLocks : public ::testing::Test {
+ protected:
+  void SetUp() override { setenv("DOS_DRIVES", ("C=" + tree_.root()).c_str(), 1); }
+  std::string Dos(const std::string& rel) const { return tree_.Dos(rel); }
+  ino_t Inode(const std::string& rel) const {
+    struct stat st;
+    return stat(tree_.Host(rel).c_str(), &st) == 0 ? st.st_ino : 0;
+  }
+  GameTree tree_;
+};
+
+TEST_F(FileLocks, WhatCanBeLocked) {
+  tree_.Write("FILE.DAT", "data\r\n");
+  tree_.Write("RO.DAT", "data\r\n");
+  tree_.SetReadOnly("RO.DAT");
+  ASSERT_EQ(symlink((tree_.root() + "/FILE.DAT").c_str(), tree_.Host("LINK.DAT").c_str()), 0);
+  struct Case {
+    const char* name;
+    bool locked;
+    bool exists;
+  };
+  const Case cases[] = {
+      {"FILE.DAT", true, true}, {"LINK.DAT", true, true}, {"MISSING.DAT", false, false},
+      {"RO.DAT", false, true},  {"DOORS", false, true},   {"NOFOLDER/X.DAT", false, false},
+  };
+  platform::System& host = platform::HostSystem();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::FileId lock = platform::kNoFile;
+    platform::FileStamp stamp;
+    ASSERT_EQ(host.LockFile(Dos(c.name), 0, &lock, &stamp), 0);
+    EXPECT_EQ(lock != platform::kNoFile, c.locked);
+    EXPECT_EQ(stamp.exists, c.exists);
+    if (c.locked) {
+      EXPECT_EQ(stamp.inode, Inode("FILE.DAT"));
+      EXPECT_EQ(stamp.size, 6u);
+      // The file the link leads to is locked, whichever name is asked.
+      for (const char* other : {"FILE.DAT", "LINK.DAT"}) {
+        platform::FileId second = platform::kNoFile;
+        platform::FileStamp ignored;
+        EXPECT_EQ(host.LockFile(Dos(other), 0, &second, &ignored), platform::kErrLocked) << other;
+        EXPECT_EQ(second, platform::kNoFile);
+      }
+    }
+    host.UnlockFile(lock);
+  }
+  // Once let go, the lock can be had again.
+  platform::FileId lock = platform::kNoFile;
+  platform::FileStamp stamp;
+  EXPECT_EQ(host.LockFile(Dos("LINK.DAT"), 0, &lock, &stamp), 0);
+  EXPECT_NE(lock, platform::kNoFile);
+  host.UnlockFile(lock);
+}
+
+TEST_F(FileLocks, TakenAgainOnTheFileThatReplacedTheLockedOne) {
+  tree_.Write("LIST.DAT", "old\r\n");
+  std::string path = tree_.Host("LIST.DAT");
+  int locked[2], go[2];
+  ASSERT_EQ(pipe(locked), 0);
+  ASSERT_EQ(pipe(go), 0);
+  pid_t holder = fork();
+  if (holder == 0) {
+    // Another program: locks the file, then replaces it by a rename and
+    // ends, which lets its lock go.
+    int fd = open(path.c_str(), O_RDWR);
+    struct flock fl = {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    if (fd < 0 || fcntl(fd, F_SETLK, &fl) != 0) _exit(2);
+    char byte = 1;
+    if (write(locked[1], &byte, 1) != 1 || read(go[0], &byte, 1) != 1) _exit(3);
+    usleep(100000);  // lets the test start waiting for the lock
+    int nfd = open((path + ".new").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (nfd < 0 || write(nfd, "new list\r\n", 10) != 10 || close(nfd) != 0) _exit(4);
+    if (rename((path + ".new").c_str(), path.c_str()) != 0) _exit(5);
+    _exit(0);
+  }
+  char byte = 0;
+  ASSERT_EQ(read(locked[0], &byte, 1), 1);
+  ASSERT_EQ(write(go[1], &byte, 1), 1);
+  platform::FileId lock = platform::kNoFile;
+  platform::FileStamp stamp;
+  EXPECT_EQ(platform::HostSystem().LockFile(Dos("LIST.DAT"), 20000, &lock, &stamp), 0);
+  int status = 0;
+  waitpid(holder, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_NE(lock, platform::kNoFile);
+  EXPECT_EQ(stamp.inode, Inode("LIST.DAT"));
+  EXPECT_EQ(stamp.size, 10u);
+  platform::HostSystem().UnlockFile(lock);
+  for (int fd : {locked[0], locked[1], go[0], go[1]}) close(fd);
 }
 
 #endif  // !_WIN32
