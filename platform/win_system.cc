@@ -4,6 +4,7 @@
 // by MoveFileEx, and a console of raw bytes on the standard handles.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -107,6 +108,7 @@ class WinSystem : public System {
     }
     *size = static_cast<std::uint64_t>(end.QuadPart);
     *file = Keep(h);
+    appends_.push_back(*file);
     return 0;
   }
 
@@ -159,7 +161,13 @@ class WinSystem : public System {
     while (n > 0) {
       DWORD want = n > 0x40000000 ? 0x40000000 : static_cast<DWORD>(n);
       DWORD put = 0;
-      if (!WriteFile(Handle(file), buf, want, &put, nullptr)) return Err();
+      // An append goes to the end of the file as it is at that moment, in
+      // one piece, whatever other programs appended since the open.
+      OVERLAPPED at_end{};
+      at_end.Offset = 0xFFFFFFFF;
+      at_end.OffsetHigh = 0xFFFFFFFF;
+      bool append = std::find(appends_.begin(), appends_.end(), file) != appends_.end();
+      if (!WriteFile(Handle(file), buf, want, &put, append ? &at_end : nullptr)) return Err();
       if (put == 0) return kErrShortWrite;
       buf += put;
       n -= put;
@@ -321,6 +329,7 @@ class WinSystem : public System {
   }
 
   void Forget(FileId file) {
+    appends_.erase(std::remove(appends_.begin(), appends_.end(), file), appends_.end());
     if (file >= 0 && static_cast<std::size_t>(file) < handles_.size()) {
       handles_[static_cast<std::size_t>(file)] = INVALID_HANDLE_VALUE;
     }
@@ -363,6 +372,7 @@ class WinSystem : public System {
 
   std::vector<HANDLE> handles_;
   std::vector<HeldLock> locks_;
+  std::vector<FileId> appends_;  // files opened by OpenAppend
   ConsoleBuffer console_{WriteOut, ReadIn};
 };
 
