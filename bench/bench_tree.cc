@@ -45,6 +45,11 @@ class QuietSystem : public platform::System {
   void CutBack(platform::FileId file, std::uint64_t start, std::uint64_t end) override {
     host_.CutBack(file, start, end);
   }
+  int LockFile(std::string_view name, int wait_ms, platform::FileId* lock, platform::FileStamp* stamp) override {
+    return host_.LockFile(name, wait_ms, lock, stamp);
+  }
+  void UnlockFile(platform::FileId lock) override { host_.UnlockFile(lock); }
+  int StampFile(std::string_view name, platform::FileStamp* stamp) override { return host_.StampFile(name, stamp); }
 
   void ConsoleOut(std::string_view) override {}
   void ConsoleFlush() override {}

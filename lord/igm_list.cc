@@ -51,16 +51,34 @@ bool LoadIgmList(TextPiece path) {
   return TakeError() == 0;
 }
 
-bool SaveIgmList(TextPiece path) {
-  TextFile file;
-  OpenForWriting(file, path);
+namespace {
+
+bool WriteIgmList(TextFile& file) {
   if (TakeError() != 0) return false;
   for (int k = 0; k < IgmList.count; ++k) {
     WriteText(file, IgmList.lines[k]);
     WriteLineEnd(file);
   }
   CloseFile(file);
-  return TakeError() == 0;
+  return !ErrorPending();
+}
+
+}  // namespace
+
+bool SaveIgmList(TextPiece path) {
+  TextFile file;
+  OpenForWriting(file, path);
+  bool ok = WriteIgmList(file);
+  TakeError();
+  return ok;
+}
+
+bool SaveIgmList(TextPiece path, const platform::FileStamp& as_read, bool* changed) {
+  TextFile file;
+  OpenForReplacing(file, path, as_read);
+  bool ok = WriteIgmList(file);
+  *changed = TakeError() == kErrChanged;
+  return ok;
 }
 
 bool IsModuleEntry(std::string_view line) {

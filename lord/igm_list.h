@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "common/text.h"
+#include "platform/system.h"
 
 constexpr int kIgmCapacity = 250;
 
@@ -29,5 +30,8 @@ constexpr std::string_view ModuleDisplayName = "`%Brackenmor's `0Orvelt";
 Text UseLordFolder(TextPiece folder);
 bool LoadIgmList(TextPiece path);
 bool SaveIgmList(TextPiece path);
+// SaveIgmList of a list loaded under a FileLock: the file is replaced only
+// while it still has the stamp `as_read`; *changed tells when it had not.
+bool SaveIgmList(TextPiece path, const platform::FileStamp& as_read, bool* changed);
 bool IsModuleEntry(std::string_view line);
 Text ModuleEntryLine(TextPiece folder);

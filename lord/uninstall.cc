@@ -7,6 +7,8 @@
 #include "common/helpers.h"
 #include "lord/igm_list.h"
 #include "textio/console.h"
+#include "textio/file_lock.h"
+#include "textio/textfile.h"
 
 namespace {
 
@@ -16,21 +18,14 @@ void RemovePair(int k) {
   IgmList.count = static_cast<std::int16_t>(std::max(IgmList.count - 2, k));
 }
 
-}  // namespace
+// What one load, decision and save of the list came to.
+enum class Outcome { kUnreadable, kTooLong, kNotIn, kUnwritable, kChanged, kRemoved };
 
-bool UninstallFromLord(TextPiece typed_folder) {
-  Text folder = WithBackslash(typed_folder);
-  Text path = UseLordFolder(folder);
-  if (!LoadIgmList(path)) {
-    ConsoleWriteLine(Join({"Cannot read ", path, "."}));
-    return false;
-  }
+Outcome RemoveEntries(const Text& path, const platform::FileStamp& as_read) {
+  if (!LoadIgmList(path)) return Outcome::kUnreadable;
   // An entry beyond what the table holds could be neither seen nor kept, so a
   // file that was not read whole is left alone.
-  if (IgmList.cut) {
-    ConsoleWriteLine(Join({path, " is too long."}));
-    return false;
-  }
+  if (IgmList.cut) return Outcome::kTooLong;
   bool found = false;
   int k = 0;
   while (k < IgmList.count) {
@@ -41,13 +36,44 @@ bool UninstallFromLord(TextPiece typed_folder) {
     RemovePair(k);  // the line moved into place k is tested next
     found = true;
   }
-  if (!found) {
-    ConsoleWriteLine(Join({"The orvelt is not in ", path, "."}));
-    return true;
-  }
-  if (!SaveIgmList(path)) {
-    ConsoleWriteLine(Join({"Cannot write ", path, "."}));
-    return false;
+  if (!found) return Outcome::kNotIn;
+  bool changed = false;
+  if (!SaveIgmList(path, as_read, &changed)) return changed ? Outcome::kChanged : Outcome::kUnwritable;
+  return Outcome::kRemoved;
+}
+
+}  // namespace
+
+bool UninstallFromLord(TextPiece typed_folder) {
+  Text folder = WithBackslash(typed_folder);
+  Text path = UseLordFolder(folder);
+  // Another program that changed the list meanwhile makes the job start
+  // again on the list as it is now.
+  Outcome outcome = Outcome::kUnreadable;
+  Change change = ChangeFile(path, [&](const platform::FileStamp& as_read) {
+    outcome = RemoveEntries(path, as_read);
+    return outcome != Outcome::kChanged;
+  });
+  if (change == Change::kNotLocked) outcome = Outcome::kUnreadable;
+  if (change == Change::kKeptChanging) outcome = Outcome::kUnwritable;
+  TakeError();
+
+  switch (outcome) {
+    case Outcome::kUnreadable:
+      ConsoleWriteLine(Join({"Cannot read ", path, "."}));
+      return false;
+    case Outcome::kTooLong:
+      ConsoleWriteLine(Join({path, " is too long."}));
+      return false;
+    case Outcome::kNotIn:
+      ConsoleWriteLine(Join({"The orvelt is not in ", path, "."}));
+      return true;
+    case Outcome::kUnwritable:
+    case Outcome::kChanged:
+      ConsoleWriteLine(Join({"Cannot write ", path, "."}));
+      return false;
+    case Outcome::kRemoved:
+      break;
   }
   ConsoleWriteLine(Join({"Removed from ", path, ".  Its files and ORVELT.DAT are still here."}));
   return true;

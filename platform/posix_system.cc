@@ -9,6 +9,7 @@
 #include <limits.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -111,6 +112,53 @@ int OpenRegular(const std::string& path, int flags, int not_regular, int* fd, st
   }
   *fd = f;
   return 0;
+}
+
+FileStamp StampOf(const struct stat& st) {
+  FileStamp s;
+  s.exists = true;
+  s.device = static_cast<std::uint64_t>(st.st_dev);
+  s.inode = static_cast<std::uint64_t>(st.st_ino);
+  s.size = static_cast<std::uint64_t>(st.st_size);
+  s.modified = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  return s;
+}
+
+int StampPath(const std::string& host, FileStamp* stamp) {
+  *stamp = FileStamp{};
+  struct stat st;
+  if (stat(host.c_str(), &st) != 0) return IsNotFound(errno) ? 0 : Err();
+  *stamp = StampOf(st);
+  return 0;
+}
+
+// Locks held by an open file description are shared with no other open of
+// the same file, even in this process, and are not let go when another
+// descriptor of the file is closed. Where the system lacks them, the
+// process-wide record locks serve between processes.
+#ifdef F_OFD_SETLK
+constexpr int kSetLock = F_OFD_SETLK;
+#else
+constexpr int kSetLock = F_SETLK;
+#endif
+
+// 0 when the whole file is locked for writing, EAGAIN or EACCES while
+// another holds a lock on it.
+int TryLock(int fd) {
+  struct flock fl;
+  std::memset(&fl, 0, sizeof fl);
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = 0;
+  fl.l_len = 0;  // to the end, however far the file grows
+  return fcntl(fd, kSetLock, &fl) == 0 ? 0 : Err();
+}
+
+bool Busy(int rc) { return rc == EAGAIN || rc == EACCES; }
+
+void Nap() {
+  struct timespec ten_ms = {0, 10 * 1000 * 1000};
+  nanosleep(&ten_ms, nullptr);
 }
 
 class PosixSystem : public System {
@@ -270,6 +318,63 @@ class PosixSystem : public System {
       // Nothing more can be done for the file.
     }
     close(fd);
+  }
+
+  int LockFile(std::string_view name, int wait_ms, FileId* lock, FileStamp* stamp) override {
+    *lock = kNoFile;
+    *stamp = FileStamp{};
+    std::string host;
+    if (int rc = Map(name, &host)) return IsNotFound(rc) ? 0 : rc;
+    int naps = wait_ms / 10;
+    // A holder that replaced the file took the name away from the file it
+    // had locked; the lock is then taken again on the new one.
+    for (int tries = 0; tries < 100; ++tries) {
+      int fd = open(host.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+      if (fd < 0) {
+        int rc = Err();
+        if (IsNotFound(rc) || rc == EACCES || rc == EPERM || rc == EROFS || rc == EISDIR || rc == ETXTBSY ||
+            rc == ELOOP || rc == ENXIO) {
+          return StampPath(host, stamp);
+        }
+        return rc;
+      }
+      struct stat st;
+      if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ReadOnly(st)) {
+        close(fd);
+        return StampPath(host, stamp);
+      }
+      int rc = TryLock(fd);
+      while (Busy(rc) && naps > 0) {
+        Nap();
+        --naps;
+        rc = TryLock(fd);
+      }
+      if (rc != 0) {
+        close(fd);
+        if (Busy(rc)) return kErrLocked;
+        return StampPath(host, stamp);  // a file system without locks
+      }
+      struct stat now;
+      if (fstat(fd, &st) == 0 && stat(host.c_str(), &now) == 0 && now.st_dev == st.st_dev &&
+          now.st_ino == st.st_ino) {
+        *stamp = StampOf(st);
+        *lock = fd;
+        return 0;
+      }
+      close(fd);
+    }
+    return kErrLocked;
+  }
+
+  void UnlockFile(FileId lock) override {
+    if (lock != kNoFile) close(static_cast<int>(lock));
+  }
+
+  int StampFile(std::string_view name, FileStamp* stamp) override {
+    *stamp = FileStamp{};
+    std::string host;
+    if (int rc = Map(name, &host)) return IsNotFound(rc) ? 0 : rc;
+    return StampPath(host, stamp);
   }
 
   void ConsoleOut(std::string_view bytes) override { console_.Out(bytes); }

@@ -18,6 +18,7 @@ enum : int {
   kErrShortWrite = 10001,  // the system took fewer bytes than it was given
   kErrNoDrive = 10002,     // a drive letter that DOS_DRIVES does not map
   kErrNameTooLong = 10003,  // a name cut short, or longer than 255 characters
+  kErrLocked = 10004,      // another process held the file's lock for the whole wait
 };
 
 // An Append whose bytes did not land in one piece.
@@ -28,6 +29,17 @@ constexpr std::uint64_t kScattered = ~std::uint64_t{0};
 struct Replacement {
   std::string temp;    // host path of the temporary file
   std::string target;  // host path of the file it will replace
+};
+
+// What tells one version of a file from another: the file the name leads
+// to (through links) and its size and last change. A missing file is all 0.
+struct FileStamp {
+  bool exists = false;
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::uint64_t size = 0;
+  std::int64_t modified = 0;  // in the system's finest unit
+  bool operator==(const FileStamp&) const = default;
 };
 
 class System {
@@ -69,6 +81,19 @@ class System {
   // still its last bytes, then closes it; after another writer's bytes the
   // file is left as it is.
   virtual void CutBack(FileId file, std::uint64_t start, std::uint64_t end) = 0;
+
+  // Advisory locks between programs that change the same file. LockFile
+  // takes the system's write lock on the file that `name` leads to, waiting
+  // up to `wait_ms` for another process to let it go (then kErrLocked), and
+  // makes sure that the name still leads to the locked file. *lock is kNoFile
+  // when the file can't be locked (missing, a folder, not open to writing by
+  // this user, or on a file system without locks): the caller goes on, and
+  // its own read or write then succeeds or fails as it would have. *stamp is
+  // the file's stamp once locked.
+  virtual int LockFile(std::string_view name, int wait_ms, FileId* lock, FileStamp* stamp) = 0;
+  virtual void UnlockFile(FileId lock) = 0;
+  // The stamp of the file that `name` leads to; a missing one is no error.
+  virtual int StampFile(std::string_view name, FileStamp* stamp) = 0;
 
   // Console. Output may be buffered until the next read or Flush.
   virtual void ConsoleOut(std::string_view bytes) = 0;

@@ -6,6 +6,7 @@
 // handles.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -49,6 +50,46 @@ std::wstring Wide(const std::string& name) {
   MultiByteToWideChar(CP_ACP, 0, name.c_str(), -1, out.data(), n);
   out.resize(static_cast<std::size_t>(n - 1));
   return out;
+}
+
+FileStamp StampOf(const BY_HANDLE_FILE_INFORMATION& info) {
+  FileStamp s;
+  s.exists = true;
+  s.device = info.dwVolumeSerialNumber;
+  s.inode = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  s.size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  s.modified = static_cast<std::int64_t>((static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+                                         info.ftLastWriteTime.dwLowDateTime);
+  return s;
+}
+
+// The stamp of the file a path leads to; a missing one is no error.
+int StampPath(const std::string& path, FileStamp* stamp) {
+  *stamp = FileStamp{};
+  HANDLE h = CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    int rc = Err();
+    return rc == ERROR_FILE_NOT_FOUND || rc == ERROR_PATH_NOT_FOUND || rc == ERROR_INVALID_DRIVE ? 0 : rc;
+  }
+  BY_HANDLE_FILE_INFORMATION info;
+  int rc = GetFileInformationByHandle(h, &info) ? 0 : Err();
+  CloseHandle(h);
+  if (rc == 0) *stamp = StampOf(info);
+  return rc;
+}
+
+// The lock is one byte far beyond any data: the system's locks keep other
+// handles from reading what they cover, and the program reads the file
+// through a handle of its own while it holds the lock.
+constexpr DWORD kLockOffsetLow = 0xFFFFFFFE;
+constexpr DWORD kLockOffsetHigh = 0x7FFFFFFF;
+
+bool TryLock(HANDLE h) {
+  OVERLAPPED at{};
+  at.Offset = kLockOffsetLow;
+  at.OffsetHigh = kLockOffsetHigh;
+  return LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at) != 0;
 }
 
 class WinSystem : public System {
@@ -139,21 +180,32 @@ class WinSystem : public System {
     return 0;
   }
 
-  // The handle's position is at the end from the open on; the bytes land
-  // where it stands.
+  // Each piece goes to the end of the file as it is at that moment, in one
+  // write, whatever other programs appended since the open; the handle's
+  // position then stands after it, which tells where the bytes landed.
   int Append(FileId file, const char* buf, std::size_t n, std::uint64_t* start,
              std::uint64_t* end) override {
     LARGE_INTEGER zero{};
     LARGE_INTEGER at{};
     *start = *end = 0;
-    if (!SetFilePointerEx(Handle(file), zero, &at, FILE_CURRENT)) return Err();
-    *start = *end = static_cast<std::uint64_t>(at.QuadPart);
+    bool first = true;
     while (n > 0) {
       DWORD want = n > 0x40000000 ? 0x40000000 : static_cast<DWORD>(n);
       DWORD put = 0;
-      if (!WriteFile(Handle(file), buf, want, &put, nullptr)) return Err();
+      OVERLAPPED at_end{};
+      at_end.Offset = 0xFFFFFFFF;
+      at_end.OffsetHigh = 0xFFFFFFFF;
+      if (!WriteFile(Handle(file), buf, want, &put, &at_end)) return Err();
       if (put == 0) return kErrShortWrite;
-      *end += put;
+      if (!SetFilePointerEx(Handle(file), zero, &at, FILE_CURRENT)) return Err();
+      std::uint64_t now = static_cast<std::uint64_t>(at.QuadPart);
+      if (first) {
+        *start = now - put;
+      } else if (now - put != *end) {
+        *start = kScattered;
+      }
+      *end = now;
+      first = false;
       buf += put;
       n -= put;
     }
@@ -170,7 +222,10 @@ class WinSystem : public System {
 
   // An existing file is replaced by ReplaceFileW, which keeps its
   // attributes, security and streams; a new one is moved into place with
-  // MOVEFILE_WRITE_THROUGH, which returns once the move is on the disk. A
+  // MOVEFILE_WRITE_THROUGH, which returns once the move is on the disk.
+  // Windows replaces no file that is open, so a lock of this program on the
+  // target is let go just before the rename; a program that takes the lock
+  // in between finds the name leading to another file when it saves. A
   // target made read-only meanwhile is refused, as Windows itself does (Wine
   // run by root would replace it).
   int CommitReplacement(const Replacement& r) override {
@@ -178,16 +233,23 @@ class WinSystem : public System {
     if (attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_READONLY) != 0) {
       return ERROR_ACCESS_DENIED;
     }
+    ReleaseLocksOn(r.target);
     BlockInterrupts blocked;
-    if (attr != INVALID_FILE_ATTRIBUTES) {
-      // On failure both files keep their names: no backup name is given.
-      if (!ReplaceFileW(Wide(r.target).c_str(), Wide(r.temp).c_str(), nullptr,
-                        REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
-        return Err();
+    // On failure both files keep their names: no backup name is given.
+    // Another program waiting for the lock opens the file for a moment now
+    // and then; the rename is tried again while it does.
+    bool exists = attr != INVALID_FILE_ATTRIBUTES;
+    auto put_in_place = [&]() -> bool {
+      if (exists) {
+        return ReplaceFileW(Wide(r.target).c_str(), Wide(r.temp).c_str(), nullptr,
+                            REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != 0;
       }
-    } else if (!MoveFileExA(r.temp.c_str(), r.target.c_str(),
-                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-      return Err();
+      return MoveFileExA(r.temp.c_str(), r.target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    };
+    for (int tries = 0; !put_in_place(); ++tries) {
+      int rc = Err();
+      if ((rc != ERROR_ACCESS_DENIED && rc != ERROR_SHARING_VIOLATION) || tries == 50) return rc;
+      Sleep(10);
     }
     UnregisterTemp(r.temp.c_str());
     return 0;
@@ -222,6 +284,64 @@ class WinSystem : public System {
     }
     Close(file);
   }
+
+  int LockFile(std::string_view name, int wait_ms, FileId* lock, FileStamp* stamp) override {
+    *lock = kNoFile;
+    *stamp = FileStamp{};
+    std::string path(name);
+    int naps = wait_ms / 10;
+    for (int tries = 0; tries < 100;) {
+      // Shared for deletion and writing, so that the holder's rename and
+      // other programs' appends go on; no handle stays open while it waits.
+      HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (h == INVALID_HANDLE_VALUE) {
+        int rc = Err();
+        if (rc == ERROR_SHARING_VIOLATION && naps-- > 0) {
+          Sleep(10);
+          continue;
+        }
+        if (rc == ERROR_FILE_NOT_FOUND || rc == ERROR_PATH_NOT_FOUND || rc == ERROR_INVALID_DRIVE ||
+            rc == ERROR_ACCESS_DENIED || rc == ERROR_WRITE_PROTECT || rc == ERROR_SHARING_VIOLATION) {
+          return StampPath(path, stamp);
+        }
+        return rc;
+      }
+      if (!TryLock(h)) {
+        int rc = Err();
+        CloseHandle(h);
+        if (rc != ERROR_LOCK_VIOLATION && rc != ERROR_IO_PENDING) return StampPath(path, stamp);
+        if (naps-- <= 0) return kErrLocked;
+        Sleep(10);
+        continue;
+      }
+      BY_HANDLE_FILE_INFORMATION info;
+      FileStamp named;
+      if (GetFileInformationByHandle(h, &info) && StampPath(path, &named) == 0 && named.exists &&
+          named.device == info.dwVolumeSerialNumber &&
+          named.inode == ((static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow)) {
+        *stamp = StampOf(info);
+        *lock = Keep(h);
+        locks_.push_back({*lock, path});
+        return 0;
+      }
+      CloseHandle(h);
+      ++tries;
+    }
+    return kErrLocked;
+  }
+
+  void UnlockFile(FileId lock) override {
+    for (std::size_t i = 0; i < locks_.size(); ++i) {
+      if (locks_[i].id != lock) continue;
+      locks_.erase(locks_.begin() + static_cast<std::ptrdiff_t>(i));
+      Close(lock);  // closing the handle lets its lock go
+      return;
+    }
+  }
+
+  int StampFile(std::string_view name, FileStamp* stamp) override { return StampPath(std::string(name), stamp); }
 
   void ConsoleOut(std::string_view bytes) override { console_.Out(bytes); }
   void ConsoleOutLine(std::string_view bytes) override { console_.OutLine(bytes); }
@@ -290,7 +410,20 @@ class WinSystem : public System {
     return n;
   }
 
+  // Lets go the locks this program holds on the file `path`.
+  void ReleaseLocksOn(const std::string& path) {
+    for (std::size_t i = locks_.size(); i-- > 0;) {
+      if (lstrcmpiA(locks_[i].path.c_str(), path.c_str()) == 0) UnlockFile(locks_[i].id);
+    }
+  }
+
+  struct HeldLock {
+    FileId id;
+    std::string path;
+  };
+
   std::vector<HANDLE> handles_;
+  std::vector<HeldLock> locks_;
   ConsoleBuffer console_{WriteOut, ReadIn};
 };
 

@@ -4,6 +4,7 @@
 
 #include <iterator>
 
+#include "textio/file_lock.h"
 #include "textio/textfile.h"
 
 namespace {
@@ -41,6 +42,12 @@ void WriteLine(TextFile& file, std::string_view text) {
 }  // namespace
 
 bool SaveSettings(TextPiece path, const Settings& settings) {
+  // Saves at the same time follow one another, each leaving a whole file.
+  FileLock lock;
+  if (!LockForChange(lock, path)) {
+    TakeError();
+    return false;
+  }
   TextFile file;
   OpenForWriting(file, path);
   if (TakeError() != 0) return false;

@@ -19,6 +19,8 @@ const char* OpName(Op op) {
     case Op::kCommit: return "rename";
     case Op::kSyncFolder: return "folder-flush";
     case Op::kDelete: return "delete";
+    case Op::kLock: return "lock";
+    case Op::kStamp: return "stamp";
   }
   return "?";
 }
@@ -119,6 +121,22 @@ void TestSystem::CutBack(platform::FileId file, std::uint64_t start, std::uint64
   names_.erase(file);
   if (before_cut_back) before_cut_back();
   HostSystem().CutBack(file, start, end);
+}
+
+int TestSystem::LockFile(std::string_view name, int wait_ms, platform::FileId* lock,
+                         platform::FileStamp* stamp) {
+  *lock = platform::kNoFile;
+  *stamp = platform::FileStamp{};
+  if (int rc = Ask(Op::kLock, name)) return rc;
+  return HostSystem().LockFile(name, lock_wait_ms >= 0 ? lock_wait_ms : wait_ms, lock, stamp);
+}
+
+void TestSystem::UnlockFile(platform::FileId lock) { HostSystem().UnlockFile(lock); }
+
+int TestSystem::StampFile(std::string_view name, platform::FileStamp* stamp) {
+  *stamp = platform::FileStamp{};
+  if (int rc = Ask(Op::kStamp, name)) return rc;
+  return HostSystem().StampFile(name, stamp);
 }
 
 void TestSystem::ConsoleOut(std::string_view bytes) { output.append(bytes); }

@@ -13,7 +13,9 @@
 
 namespace orvtest {
 
-enum class Op { kOpenRead, kOpenAppend, kCreate, kRead, kWrite, kSync, kClose, kCommit, kSyncFolder, kDelete };
+enum class Op {
+  kOpenRead, kOpenAppend, kCreate, kRead, kWrite, kSync, kClose, kCommit, kSyncFolder, kDelete, kLock, kStamp
+};
 const char* OpName(Op op);
 
 struct Call {
@@ -40,6 +42,7 @@ class TestSystem : public platform::System {
   // meanwhile.
   std::function<void()> before_cut_back;
   bool tree_program = false;  // program_path is to be the tree's program
+  int lock_wait_ms = -1;  // when not negative, the wait for a lock in place of the program's
 
   int OpenRead(std::string_view name, platform::FileId* file) override;
   int OpenAppend(std::string_view name, platform::FileId* file, std::uint64_t* size) override;
@@ -57,6 +60,10 @@ class TestSystem : public platform::System {
   int Delete(std::string_view name) override;
   void DiscardReplacement(platform::FileId file, const platform::Replacement& r) override;
   void CutBack(platform::FileId file, std::uint64_t start, std::uint64_t end) override;
+  int LockFile(std::string_view name, int wait_ms, platform::FileId* lock,
+               platform::FileStamp* stamp) override;
+  void UnlockFile(platform::FileId lock) override;
+  int StampFile(std::string_view name, platform::FileStamp* stamp) override;
   void ConsoleOut(std::string_view bytes) override;
   void ConsoleFlush() override {}
   bool ConsoleIn(std::string* line) override;

@@ -215,6 +215,14 @@ void OpenForWriting(TextFile& file, TextPiece name) {
   }
   Begin(file, name.chars, FileState::kWriting, id);
   file.appending = false;
+  file.check_stamp = false;
+}
+
+void OpenForReplacing(TextFile& file, TextPiece name, const platform::FileStamp& as_read) {
+  OpenForWriting(file, name);
+  if (pending != 0) return;
+  file.check_stamp = true;
+  file.as_read = as_read;
 }
 
 void OpenForAppending(TextFile& file, TextPiece name) {
@@ -327,6 +335,16 @@ void CloseFile(TextFile& file) {
     return;
   }
   if (file.appending) return;
+  if (file.check_stamp) {
+    platform::FileStamp now;
+    int rc = Sys().StampFile(SystemName(file.name), &now);
+    if (rc == 0 && !(now == file.as_read)) rc = kErrChanged;
+    if (rc != 0) {
+      pending = rc;
+      Sys().DiscardReplacement(platform::kNoFile, file.replacement);
+      return;
+    }
+  }
   if (int rc = Sys().CommitReplacement(file.replacement)) {
     pending = rc;
     Sys().DiscardReplacement(platform::kNoFile, file.replacement);

@@ -38,6 +38,10 @@ struct TextFile {
   std::uint64_t ours_start = 0;
   std::uint64_t ours_end = 0;
   platform::Replacement replacement;
+  // Set by OpenForReplacing: the new file goes in place only while the old
+  // one still has the stamp it had when it was read.
+  bool check_stamp = false;
+  platform::FileStamp as_read;
   std::size_t pos = 0;
   std::size_t fill = 0;
   bool at_eof = false;  // the system has no more bytes after the buffer
@@ -49,6 +53,10 @@ void OpenForWriting(TextFile& file, TextPiece name);
 // Appends keep a text that fits the write buffer in one write to the system,
 // so that another writer's bytes never land inside it.
 void OpenForAppending(TextFile& file, TextPiece name);
+// OpenForWriting of a file that was read under a FileLock: CloseFile then
+// fails with kErrChanged, and leaves the file alone, when another program
+// changed or replaced it after `as_read` was taken.
+void OpenForReplacing(TextFile& file, TextPiece name, const platform::FileStamp& as_read);
 Text ReadLine(TextFile& file);
 // ReadLine that also tells, in *cut, whether the line was longer than 255
 // characters, so that a caller who must write the file back can refuse.
@@ -65,4 +73,4 @@ bool ErrorPending();
 void SetError(int code);
 
 // The program's own error codes beside the system's.
-enum : int { kErrFileState = 10100 };
+enum : int { kErrFileState = 10100, kErrChanged = 10101 };

@@ -1,0 +1,508 @@
+// Other programs using the same files at the same time: a writer that
+// changes 3RDPARTY.DAT between the program's read and its rename, a lock
+// that another program holds, and (on POSIX) real processes racing the real
+// program: appenders, two installs at once, two saves of ORVELT.CFG at once.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/system.h"
+#include "tests/game_tree.h"
+#include "textio/file_lock.h"
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#endif
+
+namespace orvtest {
+namespace {
+
+const std::string kList = std::string(kLord) + "3RDPARTY.DAT";
+const std::string kNewsFile = std::string(kLord) + "LOGNOW.TXT";
+const std::string kCfg = std::string(kOrvelt) + "ORVELT.CFG";
+const std::string kListDos = std::string(kDosLord) + "3RDPARTY.DAT";
+const std::string kEntry = std::string(kDosOrvelt) + "ORVELT.EXE * " + std::string(kDosLord);
+const std::string kName = "`%Brackenmor's `0Orvelt";
+const std::string kOurPair = kEntry + "\r\n" + kName + "\r\n";
+const std::string kNews =
+    "  `2The gates of `%Orvelt Brackenmor `2stand open to all travellers!\r\n"
+    "                                 `2-`0=`2-`0=`2-`0=`2-\r\n";
+const std::string kAdded = "Added to " + kListDos + ":\r\n  " + kEntry + "\r\n  " + kName + "\r\n";
+const std::string kAlreadyIn = "Brackenmor's Orvelt is already in " + kListDos + ".\r\n";
+const std::string kRemoved = "Removed from " + kListDos + ".  Its files and ORVELT.DAT are still here.\r\n";
+const std::string kNotIn = "The orvelt is not in " + kListDos + ".\r\n";
+const std::string kCannotWrite = "Cannot write " + kListDos + ".\r\n";
+
+// Another module's pair of lines.
+std::string OtherPair(int i) {
+  return "C:\\DOORS\\MOD" + std::to_string(i) + "\\START.EXE * C:\\DOORS\\LORD\\\r\n`2Module number " +
+         std::to_string(i) + "\r\n";
+}
+
+std::string Others(int from, int to) {
+  std::string s;
+  for (int i = from; i < to; ++i) s += OtherPair(i);
+  return s;
+}
+
+// What another program does to the list between the job's read and its
+// rename, and what the job must then leave.
+struct Race {
+  const char* name;
+  std::vector<std::string> args;
+  std::string list_before;
+  int changes;          // how many of the job's saves find the list changed
+  std::string change;   // appended by the other program each time
+  bool by_rename;       // the other program replaces the file rather than appends
+  std::string out;
+  int code;
+  std::string list_after;
+  std::string news_after;
+};
+
+TEST(OtherWriters, ChangeBetweenReadAndRenameIsKept) {
+  const std::string old_news = "Today's news\r\n";
+  const Race races[] = {
+      {"install, another module appended", {"INSTALL"}, Others(0, 3), 1, OtherPair(7), false, kAdded, 0,
+       Others(0, 3) + OtherPair(7) + kOurPair, old_news + kNews},
+      {"install, the list replaced by rename", {"INSTALL"}, Others(0, 3), 1, OtherPair(7), true, kAdded, 0,
+       Others(0, 3) + OtherPair(7) + kOurPair, old_news + kNews},
+      {"install, another install got there first", {"INSTALL"}, Others(0, 3), 1, kOurPair, false, kAlreadyIn,
+       0, Others(0, 3) + kOurPair, old_news},
+      {"install, changed at every try", {"INSTALL"}, Others(0, 3), 99, OtherPair(7), false, kCannotWrite, 1,
+       Others(0, 3) + OtherPair(7) + OtherPair(7) + OtherPair(7) + OtherPair(7) + OtherPair(7), old_news},
+      {"uninstall, another module appended", {"UNINSTALL"}, Others(0, 2) + kOurPair + Others(2, 3), 2,
+       OtherPair(8), false, kRemoved, 0, Others(0, 3) + OtherPair(8) + OtherPair(8), old_news},
+      {"uninstall, another uninstall got there first", {"UNINSTALL"}, Others(0, 1) + kOurPair, 1, "", true,
+       kNotIn, 0, Others(0, 1), old_news},
+  };
+  for (const Race& race : races) {
+    SCOPED_TRACE(race.name);
+    GameTree tree;
+    tree.Write(kList, race.list_before);
+    tree.Write(kNewsFile, old_news);
+    TestSystem sys;
+    int changes = 0;
+    // The other program acts when the job creates its new list, after the
+    // read and before the rename.
+    sys.fault = [&](const Call& c) {
+      if (c.op != Op::kCreate || c.name.find("3RDPARTY") == std::string::npos || changes == race.changes) return 0;
+      ++changes;
+      std::string now = tree.Read(kList);
+      if (race.change.empty()) {  // the other program removed our pair
+        now.erase(now.find(kOurPair), kOurPair.size());
+      } else {
+        now += race.change;
+      }
+#ifndef _WIN32
+      // Windows renames over no file that is open, as the list is while the
+      // job holds its lock: there the other program writes it in place.
+      if (race.by_rename) {
+        tree.Write(kList + ".other", now);
+        std::rename(tree.Host(kList + ".other").c_str(), tree.Host(kList).c_str());
+        return 0;
+      }
+#endif
+      tree.Write(kList, now);
+      return 0;
+    };
+    int code = tree.RunInProcess(sys, race.args);
+    EXPECT_EQ(sys.output, race.out);
+    EXPECT_EQ(code, race.code);
+    EXPECT_EQ(tree.Read(kList), race.list_after);
+    EXPECT_EQ(tree.Read(kNewsFile), race.news_after);
+    EXPECT_EQ(tree.List(kLord), (std::vector<std::string>{"3RDPARTY.DAT", "IGMS", "LOGNOW.TXT"}));
+  }
+}
+
+TEST(OtherWriters, LockHeldByAnotherFailsAsUnreadable) {
+  struct Case {
+    const char* name;
+    std::string locked;
+    std::vector<std::string> args;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"install", kList, {"INSTALL"},
+       "Cannot read " + kListDos + " - is " + std::string(kDosLord) + " your LORD folder?\r\n"},
+      {"uninstall", kList, {"UNINSTALL"}, "Cannot read " + kListDos + ".\r\n"},
+      {"DEFAULTS", kCfg, {"DEFAULTS"}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameTree tree;
+    const std::string list = Others(0, 2) + kOurPair;
+    const std::string cfg = "; hand-made\r\n";
+    tree.Write(kList, list);
+    tree.Write(kCfg, cfg);
+    TestSystem sys;
+    sys.lock_wait_ms = 0;
+    // Locks of one file taken through different opens exclude one another
+    // even within one process, as between processes.
+#ifndef _WIN32
+    setenv("DOS_DRIVES", ("C=" + tree.root()).c_str(), 1);
+#endif
+    platform::FileId held = platform::kNoFile;
+    platform::FileStamp stamp;
+    ASSERT_EQ(platform::HostSystem().LockFile(tree.Dos(c.locked), 0, &held, &stamp), 0);
+    ASSERT_NE(held, platform::kNoFile);
+    EXPECT_EQ(tree.RunInProcess(sys, c.args), 1);
+    EXPECT_EQ(sys.output, c.out);
+    EXPECT_EQ(tree.Read(kList), list);
+    if (c.locked == kCfg) {
+      EXPECT_EQ(tree.Read(kCfg), cfg);
+    }
+    platform::HostSystem().UnlockFile(held);
+    TestSystem again;
+    again.lock_wait_ms = 0;
+    EXPECT_EQ(tree.RunInProcess(again, c.args), 0) << "once the lock is let go";
+  }
+}
+
+#ifndef _WIN32
+
+// The program started in a tree with its console going to a file of its own,
+// so that several can run at once.
+struct Started {
+  pid_t pid = -1;
+  std::string out_path;
+};
+
+// Starts the program; it waits until the pipe `go` reads end of file, once
+// the test closed its end.
+Started Start(const GameTree& tree, const std::vector<std::string>& args, const std::string& input,
+              const int go[2], int number) {
+  Started s;
+  s.out_path = tree.Host(".out" + std::to_string(number));
+  std::string in_path = tree.Host(".in" + std::to_string(number));
+  tree.Write(".in" + std::to_string(number), input);
+  std::string program = tree.Host(std::string(kOrvelt) + std::string(kProgram));
+  std::string drives = "C=" + tree.root();
+  s.pid = fork();
+  if (s.pid == 0) {
+    close(go[1]);
+    char byte;
+    while (read(go[0], &byte, 1) > 0) {
+    }
+    close(go[0]);
+    int in = open(in_path.c_str(), O_RDONLY);
+    int out = open(s.out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(in, 0);
+    dup2(out, 1);
+    setenv("DOS_DRIVES", drives.c_str(), 1);
+    std::vector<std::string> words{program};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  return s;
+}
+
+RunResult Finish(const GameTree& tree, const Started& s) {
+  int status = 0;
+  waitpid(s.pid, &status, 0);
+  RunResult r;
+  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  r.out = tree.Read(s.out_path.substr(tree.root().size() + 1));
+  return r;
+}
+
+// Appends `bytes` to the file in one write. With `lock`, as a tool that
+// keeps the convention: the file's record lock first, then a look that the
+// name still leads to the locked file (its last holder may have replaced it).
+void AppendOnce(const std::string& path, const std::string& bytes, bool lock) {
+  for (;;) {
+    int fd = open(path.c_str(), O_WRONLY | O_APPEND);
+    if (fd < 0) _exit(2);
+    struct flock fl = {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    if (lock && fcntl(fd, F_SETLKW, &fl) != 0) _exit(3);
+    struct stat locked, named;
+    if (lock && (fstat(fd, &locked) != 0 || stat(path.c_str(), &named) != 0 || locked.st_ino != named.st_ino)) {
+      close(fd);
+      continue;
+    }
+    if (write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) _exit(4);
+    close(fd);
+    return;
+  }
+}
+
+std::vector<std::string> Lines(const std::string& bytes) {
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    std::size_t end = bytes.find("\r\n", at);
+    if (end == std::string::npos) {
+      lines.push_back(bytes.substr(at) + "<no line end>");
+      break;
+    }
+    lines.push_back(bytes.substr(at, end - at));
+    at = end + 2;
+  }
+  return lines;
+}
+
+const std::string kNewsLine1 = kNews.substr(0, kNews.find("\r\n"));
+const std::string kNewsLine2 = kNews.substr(kNews.find("\r\n") + 2, kNews.size() - kNews.find("\r\n") - 4);
+
+TEST(OtherWriters, AppenderLosesNoPairWhileInstallingAndUninstalling) {
+  constexpr int kPairs = 110;  // with our pair, within the 250 lines a list may hold
+  for (bool writer_locks : {true, false}) {
+    SCOPED_TRACE(writer_locks ? "the writer takes the lock" : "the writer takes no lock");
+    GameTree tree;
+    tree.Write(kList, Others(1000, 1003));
+    tree.Write(kNewsFile, "");
+    std::string list_path = tree.Host(kList);
+    std::string news_path = tree.Host(kNewsFile);
+    int pipe_fds[2];
+    ASSERT_EQ(pipe(pipe_fds), 0);
+    pid_t writer = fork();
+    if (writer == 0) {
+      close(pipe_fds[0]);
+      for (int i = 0; i < kPairs; ++i) {
+        AppendOnce(list_path, OtherPair(i), writer_locks);
+        AppendOnce(news_path, "`2News number " + std::to_string(i) + "\r\n", writer_locks);
+        usleep(2000);  // spreads the appends over the program's runs
+      }
+      _exit(0);
+    }
+    close(pipe_fds[1]);
+    // The program alternates between install and uninstall until the writer
+    // is done and an uninstall has run on the finished list. A run that
+    // found the list changed at every try gives up as for a list it cannot
+    // write, and leaves the list to the writer.
+    int runs = 0;
+    int added = 0;
+    int gave_up = 0;
+    bool writer_done = false;
+    bool finished = false;
+    int status = 0;
+    while (!finished) {
+      bool install = runs % 2 == 0;
+      bool after_writer = writer_done;
+      RunResult r = tree.Run({install ? "INSTALL" : "UNINSTALL"});
+      ++runs;
+      if (r.out == kCannotWrite && r.code == 1) {
+        ++gave_up;
+      } else if (install) {
+        EXPECT_TRUE(r.code == 0 && (r.out == kAdded || r.out == kAlreadyIn)) << r.code << " " << r.out;
+        added += r.out == kAdded;
+      } else {
+        EXPECT_TRUE(r.code == 0 && (r.out == kRemoved || r.out == kNotIn)) << r.code << " " << r.out;
+        finished = after_writer && r.code == 0;
+      }
+      if (!writer_done && waitpid(writer, &status, WNOHANG) == writer) writer_done = true;
+      if (::testing::Test::HasFailure()) break;
+    }
+    if (!writer_done) waitpid(writer, &status, 0);
+    close(pipe_fds[0]);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    // A writer that keeps the convention loses nothing: every pair is there
+    // once, in the writer's order, and the last uninstall took our own pair
+    // out. One that takes no lock can still lose an append that lands after
+    // the program's last look at the file and before its rename; the pairs
+    // that are there are whole and in order all the same.
+    std::string list = tree.Read(kList);
+    if (writer_locks) {
+      EXPECT_EQ(list, Others(1000, 1003) + Others(0, kPairs));
+    } else {
+      ASSERT_TRUE(list.starts_with(Others(1000, 1003)));
+      std::string rest = list.substr(Others(1000, 1003).size());
+      int kept = 0;
+      for (int i = 0; i < kPairs && !rest.empty(); ++i) {
+        if (!rest.starts_with(OtherPair(i))) continue;
+        rest.erase(0, OtherPair(i).size());
+        ++kept;
+      }
+      EXPECT_EQ(rest, "") << "lines that are not whole pairs in the writer's order";
+      std::printf("%d of %d pairs kept beside a writer that takes no lock\n", kept, kPairs);
+    }
+    // Each announcement is its two lines together, never cut into.
+    std::vector<std::string> news = Lines(tree.Read(kNewsFile));
+    int next = 0;
+    int announced = 0;
+    for (std::size_t k = 0; k < news.size(); ++k) {
+      if (news[k] == kNewsLine1 && k + 1 < news.size() && news[k + 1] == kNewsLine2) {
+        ++announced;
+        ++k;
+        continue;
+      }
+      EXPECT_EQ(news[k], "`2News number " + std::to_string(next)) << "line " << k + 1;
+      ++next;
+    }
+    EXPECT_EQ(next, kPairs);
+    EXPECT_EQ(announced, added);
+    EXPECT_EQ(tree.List(kLord), (std::vector<std::string>{"3RDPARTY.DAT", "IGMS", "LOGNOW.TXT"}));
+    std::printf("%d runs of the program beside %d appended pairs, %d gave up\n", runs, kPairs, gave_up);
+  }
+}
+
+TEST(OtherWriters, TwoInstallsAtOnceAddOneEntryAndAnnounceOnce) {
+  GameTree tree;
+  tree.Write(kCfg, "");  // replaced by the defaults by whichever install comes first
+  for (int round = 0; round < 100; ++round) {
+    tree.Write(kList, Others(0, 5));
+    tree.Write(kNewsFile, "Old news\r\n");
+    int go[2];
+    ASSERT_EQ(pipe(go), 0);
+    Started a = Start(tree, {"INSTALL"}, "", go, 1);
+    Started b = Start(tree, {"INSTALL"}, "", go, 2);
+    close(go[0]);
+    close(go[1]);  // both start now
+    RunResult ra = Finish(tree, a);
+    RunResult rb = Finish(tree, b);
+    std::string where = "round " + std::to_string(round);
+    EXPECT_EQ(ra.code, 0) << where;
+    EXPECT_EQ(rb.code, 0) << where;
+    EXPECT_TRUE((ra.out == kAdded && rb.out == kAlreadyIn) || (ra.out == kAlreadyIn && rb.out == kAdded))
+        << where << ":\n" << ra.out << "---\n" << rb.out;
+    EXPECT_EQ(tree.Read(kList), Others(0, 5) + kOurPair) << where;
+    EXPECT_EQ(tree.Read(kNewsFile), "Old news\r\n" + kNews) << where;
+    if (::testing::Test::HasFailure()) return;
+  }
+}
+
+TEST(OtherWriters, TwoSettingsSavesAtOnceEachLeaveAWholeFile) {
+  GameTree tree;
+  // The defaults as DEFAULTS writes them, and the same with the idle time
+  // set in the editor.
+  ASSERT_EQ(tree.Run({"DEFAULTS"}).code, 0);
+  const std::string defaults = tree.Read(kCfg);
+  const std::string edit = "C\n300\n" + std::string(32, '\n') + "Q\n";
+  ASSERT_EQ(tree.Run({}, edit).code, 0);
+  const std::string edited = tree.Read(kCfg);
+  ASSERT_NE(edited, defaults);
+  for (int round = 0; round < 50; ++round) {
+    tree.Write(kCfg, defaults);
+    int go[2];
+    ASSERT_EQ(pipe(go), 0);
+    Started a = Start(tree, {}, edit, go, 1);
+    Started b = Start(tree, {"DEFAULTS"}, "", go, 2);
+    close(go[0]);
+    close(go[1]);
+    RunResult ra = Finish(tree, a);
+    RunResult rb = Finish(tree, b);
+    std::string where = "round " + std::to_string(round);
+    EXPECT_EQ(ra.code, 0) << where;
+    EXPECT_NE(ra.out.find("Saved ORVELT.CFG."), std::string::npos) << where;
+    EXPECT_EQ(rb.code, 0) << where << rb.out;
+    std::string now = tree.Read(kCfg);
+    EXPECT_TRUE(now == defaults || now == edited) << where << ":\n" << now;
+    EXPECT_EQ(tree.List(kOrvelt), WithProgram({"ORVELT.CFG"})) << where;
+    if (::testing::Test::HasFailure()) return;
+  }
+}
+
+// The lock itself, on the host system: what can be locked, and a lock taken
+// again when its last holder replaced the file.
+class FileLocks : public ::testing::Test {
+ protected:
+  void SetUp() override { setenv("DOS_DRIVES", ("C=" + tree_.root()).c_str(), 1); }
+  std::string Dos(const std::string& rel) const { return tree_.Dos(rel); }
+  ino_t Inode(const std::string& rel) const {
+    struct stat st;
+    return stat(tree_.Host(rel).c_str(), &st) == 0 ? st.st_ino : 0;
+  }
+  GameTree tree_;
+};
+
+TEST_F(FileLocks, WhatCanBeLocked) {
+  tree_.Write("FILE.DAT", "data\r\n");
+  tree_.Write("RO.DAT", "data\r\n");
+  tree_.SetReadOnly("RO.DAT");
+  ASSERT_EQ(symlink((tree_.root() + "/FILE.DAT").c_str(), tree_.Host("LINK.DAT").c_str()), 0);
+  struct Case {
+    const char* name;
+    bool locked;
+    bool exists;
+  };
+  const Case cases[] = {
+      {"FILE.DAT", true, true}, {"LINK.DAT", true, true}, {"MISSING.DAT", false, false},
+      {"RO.DAT", false, true},  {"DOORS", false, true},   {"NOFOLDER/X.DAT", false, false},
+  };
+  platform::System& host = platform::HostSystem();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::FileId lock = platform::kNoFile;
+    platform::FileStamp stamp;
+    ASSERT_EQ(host.LockFile(Dos(c.name), 0, &lock, &stamp), 0);
+    EXPECT_EQ(lock != platform::kNoFile, c.locked);
+    EXPECT_EQ(stamp.exists, c.exists);
+    if (c.locked) {
+      EXPECT_EQ(stamp.inode, Inode("FILE.DAT"));
+      EXPECT_EQ(stamp.size, 6u);
+      // The file the link leads to is locked, whichever name is asked.
+      for (const char* other : {"FILE.DAT", "LINK.DAT"}) {
+        platform::FileId second = platform::kNoFile;
+        platform::FileStamp ignored;
+        EXPECT_EQ(host.LockFile(Dos(other), 0, &second, &ignored), platform::kErrLocked) << other;
+        EXPECT_EQ(second, platform::kNoFile);
+      }
+    }
+    host.UnlockFile(lock);
+  }
+  // Once let go, the lock can be had again.
+  platform::FileId lock = platform::kNoFile;
+  platform::FileStamp stamp;
+  EXPECT_EQ(host.LockFile(Dos("LINK.DAT"), 0, &lock, &stamp), 0);
+  EXPECT_NE(lock, platform::kNoFile);
+  host.UnlockFile(lock);
+}
+
+TEST_F(FileLocks, TakenAgainOnTheFileThatReplacedTheLockedOne) {
+  tree_.Write("LIST.DAT", "old\r\n");
+  std::string path = tree_.Host("LIST.DAT");
+  int locked[2], go[2];
+  ASSERT_EQ(pipe(locked), 0);
+  ASSERT_EQ(pipe(go), 0);
+  pid_t holder = fork();
+  if (holder == 0) {
+    // Another program: locks the file, then replaces it by a rename and
+    // ends, which lets its lock go.
+    int fd = open(path.c_str(), O_RDWR);
+    struct flock fl = {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    if (fd < 0 || fcntl(fd, F_SETLK, &fl) != 0) _exit(2);
+    char byte = 1;
+    if (write(locked[1], &byte, 1) != 1 || read(go[0], &byte, 1) != 1) _exit(3);
+    usleep(100000);  // lets the test start waiting for the lock
+    int nfd = open((path + ".new").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (nfd < 0 || write(nfd, "new list\r\n", 10) != 10 || close(nfd) != 0) _exit(4);
+    if (rename((path + ".new").c_str(), path.c_str()) != 0) _exit(5);
+    _exit(0);
+  }
+  char byte = 0;
+  ASSERT_EQ(read(locked[0], &byte, 1), 1);
+  ASSERT_EQ(write(go[1], &byte, 1), 1);
+  platform::FileId lock = platform::kNoFile;
+  platform::FileStamp stamp;
+  EXPECT_EQ(platform::HostSystem().LockFile(Dos("LIST.DAT"), 20000, &lock, &stamp), 0);
+  int status = 0;
+  waitpid(holder, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_NE(lock, platform::kNoFile);
+  EXPECT_EQ(stamp.inode, Inode("LIST.DAT"));
+  EXPECT_EQ(stamp.size, 10u);
+  platform::HostSystem().UnlockFile(lock);
+  for (int fd : {locked[0], locked[1], go[0], go[1]}) close(fd);
+}
+
+#endif  // !_WIN32
+
+}  // namespace
+}  // namespace orvtest

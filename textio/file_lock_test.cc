@@ -1,0 +1,109 @@
+// Locks on shared files and replacements that check the file they replace:
+// a replacement goes in place only over the file as it was read, a lock
+// that can't be had stops the job, and a job runs again only while its save
+// finds the file changed.
+#include "textio/file_lock.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/game_tree.h"
+#include "textio/textfile.h"
+
+namespace {
+
+using orvtest::GameTree;
+using orvtest::Op;
+using orvtest::TestSystem;
+
+const std::string kFile = std::string(orvtest::kLord) + "LIST.DAT";
+
+// Reads the file's stamp under its lock, lets `meanwhile` act on it, then
+// replaces it with "new\r\n".
+int ReplaceUnderLock(const GameTree& tree, TestSystem& sys, const std::function<void()>& meanwhile) {
+  orvtest::UseSystem use(sys);
+  std::string name = tree.Dos(kFile);
+  FileLock lock;
+  EXPECT_TRUE(LockForChange(lock, name));
+  meanwhile();
+  TextFile file;
+  OpenForReplacing(file, name, lock.stamp);
+  WriteText(file, "new\r\n");
+  CloseFile(file);
+  return TakeError();
+}
+
+TEST(FileLock, ReplacementGoesInPlaceOnlyOverTheFileAsRead) {
+  struct Case {
+    const char* name;
+    std::function<void(const GameTree&)> meanwhile;
+    int error;
+    std::string after;
+  };
+  const Case cases[] = {
+      {"unchanged", [](const GameTree&) {}, 0, "new\r\n"},
+      {"appended to", [](const GameTree& t) { t.Write(kFile, "old\r\nmore\r\n"); }, kErrChanged,
+       "old\r\nmore\r\n"},
+      {"replaced by a file of the same bytes",
+       [](const GameTree& t) {
+         t.Write(kFile + ".x", "old\r\n");
+         std::rename(t.Host(kFile + ".x").c_str(), t.Host(kFile).c_str());
+       },
+       kErrChanged, "old\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameTree tree;
+    tree.Write(kFile, "old\r\n");
+    TestSystem sys;
+#ifndef _WIN32
+    setenv("DOS_DRIVES", ("C=" + tree.root()).c_str(), 1);
+#else
+    // Windows replaces no file that is open, as this one is while locked.
+    if (std::string(c.name).starts_with("replaced")) continue;
+#endif
+    EXPECT_EQ(ReplaceUnderLock(tree, sys, [&] { c.meanwhile(tree); }), c.error);
+    EXPECT_EQ(tree.Read(kFile), c.after);
+    EXPECT_EQ(tree.List(orvtest::kLord), (std::vector<std::string>{"IGMS", "LIST.DAT"}));
+  }
+}
+
+TEST(FileLock, ChangeFileRunsTheStepAgainOnlyWhileTheFileChanged) {
+  GameTree tree;
+  tree.Write(kFile, "old\r\n");
+#ifndef _WIN32
+  setenv("DOS_DRIVES", ("C=" + tree.root()).c_str(), 1);
+#endif
+  TestSystem sys;
+  orvtest::UseSystem use(sys);
+  std::string name = tree.Dos(kFile);
+  struct Case {
+    int changed_runs;
+    Change result;
+    int runs;
+  };
+  for (Case c : {Case{0, Change::kDone, 1}, Case{2, Change::kDone, 3},
+                 Case{kChangeTries, Change::kKeptChanging, kChangeTries}}) {
+    int runs = 0;
+    Change result = ChangeFile(name, [&](const platform::FileStamp& as_read) {
+      EXPECT_TRUE(as_read.exists);
+      return ++runs > c.changed_runs;
+    });
+    EXPECT_EQ(result, c.result) << c.changed_runs;
+    EXPECT_EQ(runs, c.runs) << c.changed_runs;
+  }
+  // A lock that can't be had runs no step and leaves its error pending.
+  sys.fault = [](const orvtest::Call& call) { return call.op == Op::kLock ? EIO : 0; };
+  int runs = 0;
+  EXPECT_EQ(ChangeFile(name, [&](const platform::FileStamp&) { return ++runs > 0; }), Change::kNotLocked);
+  EXPECT_EQ(runs, 0);
+  EXPECT_EQ(TakeError(), EIO);
+}
+
+}  // namespace
