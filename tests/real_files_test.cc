@@ -336,6 +336,24 @@ TEST(RealFiles, LinksSpecialFilesAndPermissions) {
          EXPECT_EQ(Xattr(t, kCfg, "user.DOSATTRIB"), "0x21");
          EXPECT_EQ(Xattr(t, kCfg, "system.posix_acl_access"), AccessAcl());
        }},
+      {"the user's replacement of root's file keeps user.DOSATTRIB and the ACL", Who::kUser,
+       [&](const GameTree& t) {
+         t.Write(kCfg, settings_before);
+         ASSERT_EQ(chown(t.Host(kCfg).c_str(), 0, kShared), 0);
+         ASSERT_EQ(setxattr(t.Host(kCfg).c_str(), "user.DOSATTRIB", "0x21", 4, 0), 0);
+         std::string acl = AccessAcl();  // the user may write it by the ACL's entry
+         ASSERT_EQ(setxattr(t.Host(kCfg).c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0), 0);
+       },
+       {"DEFAULTS"}, "", Shows::kExactly, 0, kWrote,
+       [&](const GameTree& t) {
+         struct stat st = Lstat(t, kCfg);
+         EXPECT_NE(t.Read(kCfg), settings_before);
+         EXPECT_EQ(st.st_uid, kUserId);
+         EXPECT_EQ(st.st_gid, kShared);
+         EXPECT_EQ(st.st_mode & 07777, 0664u);
+         EXPECT_EQ(Xattr(t, kCfg, "user.DOSATTRIB"), "0x21");
+         EXPECT_EQ(Xattr(t, kCfg, "system.posix_acl_access"), AccessAcl());
+       }},
   };
 
   {
