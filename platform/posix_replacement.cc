@@ -63,14 +63,17 @@ bool PolicyAttribute(const char* name) {
 bool Holds(int fd, const char* name, const std::vector<char>& value) {
   std::vector<char> now(value.size() + 1);
   ssize_t got = fgetxattr(fd, name, now.data(), now.size());
-  return got == static_cast<ssize_t>(value.size()) && std::memcmp(now.data(), value.data(), value.size()) == 0;
+  return got == static_cast<ssize_t>(value.size()) &&
+         std::memcmp(now.data(), value.data(), value.size()) == 0;
 }
 
 // Makes the extended attributes of `fd` those of `from`.
 int CopyAttributes(int fd, const std::string& from) {
   Names names, born;
-  if (int rc = ListNames([&](char* b, std::size_t n) { return listxattr(from.c_str(), b, n); }, &names)) return rc;
-  if (int rc = ListNames([&](char* b, std::size_t n) { return flistxattr(fd, b, n); }, &born)) return rc;
+  auto old_list = [&](char* b, std::size_t n) { return listxattr(from.c_str(), b, n); };
+  auto new_list = [&](char* b, std::size_t n) { return flistxattr(fd, b, n); };
+  if (int rc = ListNames(old_list, &names)) return rc;
+  if (int rc = ListNames(new_list, &born)) return rc;
   int rc = 0;
   // What the new file was born with (a folder's default ACL) but the old
   // file lacks goes.
@@ -105,12 +108,13 @@ bool PlainNumber(std::string_view s) {
 
 // The process id in a temporary file's name "<base>.<pid>.<n>.tmp", or 0.
 pid_t TempOwner(std::string_view name, std::string_view base) {
-  if (name.size() <= base.size() + 1 || name.substr(0, base.size()) != base || name[base.size()] != '.') return 0;
+  if (name.size() <= base.size() + 1 || !name.starts_with(base) || name[base.size()] != '.') return 0;
   std::string_view rest = name.substr(base.size() + 1);
-  if (rest.size() < 4 || rest.substr(rest.size() - 4) != ".tmp") return 0;
+  if (!rest.ends_with(".tmp")) return 0;
   rest.remove_suffix(4);
   std::size_t dot = rest.find('.');
-  if (dot == std::string_view::npos || !PlainNumber(rest.substr(0, dot)) || !PlainNumber(rest.substr(dot + 1))) {
+  if (dot == std::string_view::npos || !PlainNumber(rest.substr(0, dot)) ||
+      !PlainNumber(rest.substr(dot + 1))) {
     return 0;
   }
   return static_cast<pid_t>(std::strtol(std::string(rest.substr(0, dot)).c_str(), nullptr, 10));

@@ -193,8 +193,8 @@ class PosixSystem : public System {
     struct stat st;
     bool exists = stat(host.c_str(), &st) == 0;
     if (!exists && errno != ENOENT) return Err();
-    if (exists && !S_ISREG(st.st_mode)) return EACCES;
     if (exists) {
+      if (!S_ISREG(st.st_mode)) return EACCES;
       if (int rc = MayWrite(host, st)) return rc;
     }
     RemoveStaleTemps(host);

@@ -47,7 +47,9 @@ class System {
   virtual ~System() = default;
 
   // Files. Every name is a DOS name (backslashes, optional drive letter);
-  // results are 0 or an error code.
+  // results are 0 or an error code. Only regular files are used, and links
+  // are followed: a name that leads to anything else (a FIFO, device, socket
+  // or folder) reads as missing and is never written or deleted.
   virtual int OpenRead(std::string_view name, FileId* file) = 0;
   // Opens an existing file for writing at its end; *size is its length then.
   virtual int OpenAppend(std::string_view name, FileId* file, std::uint64_t* size) = 0;
@@ -72,6 +74,8 @@ class System {
   // Makes a committed replacement's rename durable (flushes its folder). The
   // new file is in place whatever this gives.
   virtual int SyncFolder(const Replacement& r) = 0;
+  // Removes the name itself (a link, not the file it leads to) when the file
+  // it leads to may be written.
   virtual int Delete(std::string_view name) = 0;
 
   // Recovery steps: best effort, they never report failure.

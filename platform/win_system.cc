@@ -94,11 +94,19 @@ bool TryLock(HANDLE h) {
 
 class WinSystem : public System {
  public:
+  // What is no disk file (a folder, a device such as NUL or COM1, a pipe)
+  // reads as missing.
   int OpenRead(std::string_view name, FileId* file) override {
     std::string path(name);
+    DWORD attr = GetFileAttributesA(path.c_str());
+    if (attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY) != 0) return ERROR_FILE_NOT_FOUND;
     HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return Err();
+    if (GetFileType(h) != FILE_TYPE_DISK) {
+      CloseHandle(h);
+      return ERROR_FILE_NOT_FOUND;
+    }
     *file = Keep(h);
     return 0;
   }

@@ -704,8 +704,8 @@ TEST(LoadProblem, MissingFileFolderOrDrive) {
 
 TEST(LoadProblem, ThereButNotReadable) {
   GameTree tree;
-  tree.MakeFolder("ORVELT.CFG");  // a folder of that name: there, but no file to read
-  EXPECT_EQ(ProblemOf(tree.Host("ORVELT.CFG")), LoadProblem::kUnreadable);
+  tree.MakeFolder("ORVELT.CFG");  // a folder of that name is no file: it reads as missing
+  EXPECT_EQ(ProblemOf(tree.Host("ORVELT.CFG")), LoadProblem::kMissing);
 
   GameTree tree2;
   tree2.Write("ORVELT.CFG", kDefaultFile);

@@ -111,13 +111,22 @@ std::string Xattr(const GameTree& tree, std::string_view rel, const char* name) 
   return n < 0 ? std::string("<none>") : std::string(buf, static_cast<std::size_t>(n));
 }
 
+// A case's setup that makes a FIFO of `rel`, and its check that `rel` is
+// still one.
+std::function<void(const GameTree&)> MakeFifo(std::string rel) {
+  return [rel](const GameTree& t) { ASSERT_EQ(mkfifo(t.Host(rel).c_str(), 0644), 0); };
+}
+std::function<void(const GameTree&)> StillFifo(std::string rel) {
+  return [rel](const GameTree& t) { EXPECT_TRUE(S_ISFIFO(Lstat(t, rel).st_mode)); };
+}
+
 // Temporary files left in the folders the cases use.
 std::vector<std::string> Temporaries(const GameTree& tree) {
   std::vector<std::string> left;
   for (std::string_view folder : {kOrvelt, kLord, std::string_view("SHARED/")}) {
     if (!tree.Exists(folder)) continue;
     for (const std::string& name : tree.List(folder)) {
-      if (name.size() > 4 && name.substr(name.size() - 4) == ".tmp") left.push_back(std::string(folder) + name);
+      if (name.ends_with(".tmp")) left.push_back(std::string(folder) + name);
     }
   }
   return left;
@@ -207,9 +216,8 @@ TEST(RealFiles, LinksSpecialFilesAndPermissions) {
       {"ORVELT.CFG a link to /dev/zero, read at start-up", Who::kAnyone,
        [](const GameTree& t) { Link(t, "/dev/zero", kCfg); }, {}, "Q\n", Shows::kLikePlain, 0, "",
        [](const GameTree& t) { EXPECT_EQ(LinkOf(t, kCfg), "/dev/zero"); }},
-      {"ORVELT.CFG a FIFO, written", Who::kAnyone,
-       [](const GameTree& t) { ASSERT_EQ(mkfifo(t.Host(kCfg).c_str(), 0644), 0); }, {"DEFAULTS"}, "", Shows::kExactly, 1,
-       "", [](const GameTree& t) { EXPECT_TRUE(S_ISFIFO(Lstat(t, kCfg).st_mode)); }},
+      {"ORVELT.CFG a FIFO, written", Who::kAnyone, MakeFifo(kCfg), {"DEFAULTS"}, "", Shows::kExactly, 1, "",
+       StillFifo(kCfg)},
       {"ORVELT.CFG a FIFO, INSTALL", Who::kAnyone,
        [](const GameTree& t) {
          ASSERT_EQ(mkfifo(t.Host(kCfg).c_str(), 0644), 0);
@@ -220,22 +228,20 @@ TEST(RealFiles, LinksSpecialFilesAndPermissions) {
          EXPECT_TRUE(S_ISFIFO(Lstat(t, kCfg).st_mode));
          EXPECT_EQ(t.Read(kList), kOthers);
        }},
-      {"ORVELT.CFG a folder", Who::kAnyone, [](const GameTree& t) { t.MakeFolder(kCfg); }, {"DEFAULTS"}, "", Shows::kExactly, 1,
-       "", [](const GameTree& t) { EXPECT_TRUE(S_ISDIR(Lstat(t, kCfg).st_mode)); }},
-      {"3RDPARTY.DAT a FIFO", Who::kAnyone,
-       [](const GameTree& t) { ASSERT_EQ(mkfifo(t.Host(kList).c_str(), 0644), 0); }, {"INSTALL"}, "", Shows::kExactly, 1,
+      {"ORVELT.CFG a folder", Who::kAnyone, [](const GameTree& t) { t.MakeFolder(kCfg); }, {"DEFAULTS"}, "",
+       Shows::kExactly, 1, "", [](const GameTree& t) { EXPECT_TRUE(S_ISDIR(Lstat(t, kCfg).st_mode)); }},
+      {"3RDPARTY.DAT a FIFO", Who::kAnyone, MakeFifo(kList), {"INSTALL"}, "", Shows::kExactly, 1,
        "Cannot read " + std::string(kDosLord) + "3RDPARTY.DAT - is " + std::string(kDosLord) +
            " your LORD folder?\r\n",
-       [](const GameTree& t) { EXPECT_TRUE(S_ISFIFO(Lstat(t, kList).st_mode)); }},
+       StillFifo(kList)},
       {"LOGNOW.TXT a FIFO", Who::kAnyone,
        [](const GameTree& t) {
          t.Write(kList, kOthers);
-         ASSERT_EQ(mkfifo(t.Host(kNews).c_str(), 0644), 0);
+         MakeFifo(kNews)(t);
        },
-       {"INSTALL"}, "", Shows::kLikePlain, 0, "", [](const GameTree& t) { EXPECT_TRUE(S_ISFIFO(Lstat(t, kNews).st_mode)); }},
-      {"ORVELT.LOG a FIFO, viewed", Who::kAnyone,
-       [](const GameTree& t) { ASSERT_EQ(mkfifo(t.Host(kLog).c_str(), 0644), 0); }, {}, "V\n\nQ\n", Shows::kLikePlain, 0, "",
-       [](const GameTree& t) { EXPECT_TRUE(S_ISFIFO(Lstat(t, kLog).st_mode)); }},
+       {"INSTALL"}, "", Shows::kLikePlain, 0, "", StillFifo(kNews)},
+      {"ORVELT.LOG a FIFO, viewed", Who::kAnyone, MakeFifo(kLog), {}, "V\n\nQ\n", Shows::kLikePlain, 0, "",
+       StillFifo(kLog)},
       {"ORVELT.DAT read-only behind a link, reset", Who::kAnyone,
        [](const GameTree& t) {
          t.Write("SHARED/GAME.DAT", "players");
@@ -327,6 +333,24 @@ TEST(RealFiles, LinksSpecialFilesAndPermissions) {
          EXPECT_EQ(st.st_uid, kUserId);
          EXPECT_EQ(st.st_gid, kShared);
          EXPECT_EQ(st.st_mode & 07777, 0664u) << "the ACL's mask shows as the group bits";
+         EXPECT_EQ(Xattr(t, kCfg, "user.DOSATTRIB"), "0x21");
+         EXPECT_EQ(Xattr(t, kCfg, "system.posix_acl_access"), AccessAcl());
+       }},
+      {"the user's replacement of root's file keeps user.DOSATTRIB and the ACL", Who::kUser,
+       [&](const GameTree& t) {
+         t.Write(kCfg, settings_before);
+         ASSERT_EQ(chown(t.Host(kCfg).c_str(), 0, kShared), 0);
+         ASSERT_EQ(setxattr(t.Host(kCfg).c_str(), "user.DOSATTRIB", "0x21", 4, 0), 0);
+         std::string acl = AccessAcl();  // the user may write it by the ACL's entry
+         ASSERT_EQ(setxattr(t.Host(kCfg).c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0), 0);
+       },
+       {"DEFAULTS"}, "", Shows::kExactly, 0, kWrote,
+       [&](const GameTree& t) {
+         struct stat st = Lstat(t, kCfg);
+         EXPECT_NE(t.Read(kCfg), settings_before);
+         EXPECT_EQ(st.st_uid, kUserId);
+         EXPECT_EQ(st.st_gid, kShared);
+         EXPECT_EQ(st.st_mode & 07777, 0664u);
          EXPECT_EQ(Xattr(t, kCfg, "user.DOSATTRIB"), "0x21");
          EXPECT_EQ(Xattr(t, kCfg, "system.posix_acl_access"), AccessAcl());
        }},
