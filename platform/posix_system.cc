@@ -329,17 +329,19 @@ class PosixSystem : public System {
     // A holder that replaced the file took the name away from the file it
     // had locked; the lock is then taken again on the new one.
     for (int tries = 0; tries < 100; ++tries) {
-      int fd = open(host.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-      if (fd < 0) {
-        int rc = Err();
+      // Only a regular file this user may write is opened (never a device or
+      // a FIFO); anything else is not locked, and the caller's own open
+      // reports it.
+      int fd = -1;
+      struct stat st;
+      if (int rc = OpenRegular(host, O_RDWR, EACCES, &fd, &st)) {
         if (IsNotFound(rc) || rc == EACCES || rc == EPERM || rc == EROFS || rc == EISDIR || rc == ETXTBSY ||
             rc == ELOOP || rc == ENXIO) {
           return StampPath(host, stamp);
         }
         return rc;
       }
-      struct stat st;
-      if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ReadOnly(st)) {
+      if (MayWrite(host, st) != 0) {
         close(fd);
         return StampPath(host, stamp);
       }
