@@ -16,6 +16,7 @@
 #include "common/module_strings.h"
 #include "settings/settings_test_data.h"
 #include "tests/game_tree.h"
+#include "textio/numbers.h"
 #include "textio/textfile.h"
 
 namespace {

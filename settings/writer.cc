@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "common/version.h"
+#include "textio/numbers.h"
 #include "textio/textfile.h"
 
 namespace {

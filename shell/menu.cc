@@ -42,7 +42,7 @@ void InstallSequence() {
 
 }  // namespace
 
-int RunMenu() {
+void RunMenu() {
   for (;;) {
     // Jobs take their own errors; one left pending would silence the screen
     // and make every later answer read as Enter, quitting unasked.
@@ -55,7 +55,7 @@ int RunMenu() {
       case 'U': UninstallFromLord(AskLordFolder()); break;
       case 'R': ResetGameData(); break;
       case 'V': ViewActivityLog(); break;
-      case 'Q': return 0;
+      case 'Q': return;
       default: break;
     }
   }
