@@ -9,12 +9,14 @@
 #include <vector>
 
 #include "tests/game_tree.h"
+#include "tests/test_data.h"
 
 namespace {
 
 using orvtest::Crlf;
 using orvtest::GameTree;
 using orvtest::kLord;
+using orvtest::Numbered;
 using orvtest::Op;
 using orvtest::RunResult;
 using orvtest::TestSystem;
@@ -32,9 +34,7 @@ const std::string kLordLower = [] {
   return s;
 }();
 const std::string kName = "`%Brackenmor's `0Orvelt";
-const std::string kNews = Crlf(
-    "  `2The gates of `%Orvelt Brackenmor `2stand open to all travellers!\n"
-    "                                 `2-`0=`2-`0=`2-`0=`2-\n");
+const std::string kNews(orvtest::kNewsLines);
 const std::string kOldNews = "`2Yesterday's news\r\n";
 const std::string kOther = "C:\\DOORS\\LORD\\IGMS\\OTHER\\OTHER.EXE\r\n`2The Other Place\r\n";
 const std::string kMore = "C:\\DOORS\\LORD\\IGMS\\MORE\\MORE.EXE * C:\\DOORS\\LORD\\\r\n`2More\r\n";
@@ -44,13 +44,6 @@ std::string Entry(const std::string& folder) {
   return std::string(orvtest::kDosOrvelt) + "ORVELT.EXE * " + folder;
 }
 std::string Pair(const std::string& folder) { return Entry(folder) + "\r\n" + kName + "\r\n"; }
-
-// Lines "L1" to "Ln", each ended by CR LF.
-std::string Numbered(int n) {
-  std::string s;
-  for (int k = 1; k <= n; ++k) s += "L" + std::to_string(k) + "\r\n";
-  return s;
-}
 
 std::string Added(const std::string& path, const std::string& folder) {
   return Crlf("Added to " + path + ":\n  " + Entry(folder) + "\n  " + kName + "\n");
@@ -65,8 +58,7 @@ std::string NotIn(const std::string& path) { return "The orvelt is not in " + pa
 
 // A valid ORVELT.CFG, so that INSTALL goes straight to LORD's files.
 void WriteSettings(const GameTree& tree) {
-  RunResult r = tree.Run({"DEFAULTS"});
-  ASSERT_EQ(r.code, 0) << "DEFAULTS failed: " << r.out;
+  tree.Write(std::string(orvtest::kOrvelt) + "ORVELT.CFG", orvtest::DefaultCfg());
 }
 
 // One row of the install and uninstall tables.
@@ -99,15 +91,16 @@ void RunListCase(const std::string& command, const ListCase& c) {
   } else {
     EXPECT_FALSE(tree.Exists(kList)) << c.what;
   }
-  EXPECT_EQ(tree.Read(kNewsFile), kOldNews + (install && c.after ? kNews : "")) << c.what;
+  std::string news = tree.Read(kNewsFile);
+  EXPECT_EQ(news, kOldNews + (install && c.after ? kNews : "")) << c.what;
+  // The announcement is two lines of 126 bytes in all.
+  EXPECT_EQ(news.size(), kOldNews.size() + (install && c.after ? 126 : 0)) << c.what;
   V names = c.list ? V{"3RDPARTY.DAT", "IGMS", "LOGNOW.TXT"} : V{"IGMS", "LOGNOW.TXT"};
   EXPECT_EQ(tree.List(kLord), names) << c.what;
 }
 
 bool ListNamesList(const std::string& name) { return name.find("3RDPARTY.DAT") != std::string::npos; }
 bool NamesNews(const std::string& name) { return name.find("LOGNOW.TXT") != std::string::npos; }
-
-TEST(Lord, NewsLinesAre126Bytes) { EXPECT_EQ(kNews.size(), 126u); }
 
 TEST(Install, Outcomes) {
   const ListCase cases[] = {

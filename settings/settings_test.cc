@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "common/module_strings.h"
-#include "settings/settings_test_data.h"
 #include "tests/game_tree.h"
+#include "tests/test_data.h"
 #include "textio/numbers.h"
 #include "textio/textfile.h"
 
@@ -25,7 +25,7 @@ using orvtest::GameTree;
 using orvtest::Op;
 using orvtest::TestSystem;
 using orvtest::UseSystem;
-using settings_test::kDefaultFile;
+const std::string& kDefaultFile = orvtest::DefaultCfg();
 
 // The catalogue row by row, with the defaults, written out independently.
 struct Row {
