@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (char& c : folder) c = c == '/' ? '\\' : c;
   std::string old(reinterpret_cast<const char*>(data), size);
   bool cut = false;
-  std::vector<std::string> model = fuzz::ModelLines(old, &cut);
+  std::vector<std::string> model = orvtest::ModelLines(old, &cut);
 
   // Install.
   fuzz::WriteFile(list, old);

@@ -120,7 +120,7 @@ std::string CfgWith(const ByName& values) {
 const ByName kHandShown = {{"TIMEOUTSECS", "240"}, {"MAXGOLD", "12345"}, {"MAXGEMS", "500"}, {"SOLAR", "N"}, {"NEWS", "N"}};
 const ByName kHandSaved = {{"TIMEOUTSECS", "240"}, {"MAXGOLD", "12345"}, {"MAXGEMS", "500"}, {"SOLAR", "no"}, {"NEWS", "no"}};
 
-TEST(Editor, WalkOfTheText) {
+TEST(Editor, OutOfRangeIsAskedAgainAndTheRestKept) {
   // An idle time out of range, a re-ask with the same default, NEWS turned
   // off, the rest kept; no ORVELT.CFG before, so the walk starts from the
   // defaults. The choice is typed in lower case with blanks around it.

@@ -1,6 +1,7 @@
 // The shared facts of the tests: see test_data.h.
 #include "tests/test_data.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -50,6 +51,26 @@ std::string Numbered(int n) {
   std::string s;
   for (int k = 1; k <= n; ++k) s += "L" + std::to_string(k) + "\r\n";
   return s;
+}
+
+std::vector<std::string> ModelLines(std::string_view bytes, bool* cut) {
+  if (cut != nullptr) *cut = false;
+  bytes = bytes.substr(0, bytes.find('\x1a'));
+  std::vector<std::string> lines;
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    std::size_t end = bytes.find_first_of("\r\n", i);
+    if (end == std::string_view::npos) end = bytes.size();
+    if (cut != nullptr && end - i > 255) *cut = true;
+    lines.emplace_back(bytes.substr(i, std::min<std::size_t>(end - i, 255)));
+    i = end;
+    if (i < bytes.size()) {
+      bool cr = bytes[i] == '\r';
+      ++i;
+      if (cr && i < bytes.size() && bytes[i] == '\n') ++i;
+    }
+  }
+  return lines;
 }
 
 bool NamesSettingsFile(const Call& call) {

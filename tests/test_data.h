@@ -1,11 +1,12 @@
 // Facts the tests of several folders share, each written once: the default
 // ORVELT.CFG (a file in tests/data/), a valid one kept by hand, the lines
 // install adds to LOGNOW.TXT, numbered filler lines, and which file call
-// names the settings file.
+// names the settings file; and a model of the line reader.
 #pragma once
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tests/test_system.h"
 
@@ -29,6 +30,12 @@ inline constexpr std::string_view kNewsLines =
 
 // Lines "L1" to "Ln", each ended by CR LF.
 std::string Numbered(int n);
+
+// The lines of `bytes` by the DOS text rules, as a model written apart from
+// the line reader and its faster scan: CR LF, LF or CR end a
+// line, Ctrl-Z ends the file, a line keeps its first 255 characters. *cut
+// tells whether a line was longer than that.
+std::vector<std::string> ModelLines(std::string_view bytes, bool* cut = nullptr);
 
 // Whether a file call opens, creates or deletes ORVELT.CFG, in any case.
 bool NamesSettingsFile(const Call& call);
