@@ -175,8 +175,18 @@ RunResult InstallSilently(const GameTree& tree, bool folder_word = false) {
   return r;
 }
 
+// A valid file longer than one read buffer, its later settings beyond it.
+std::string LongHandMade() {
+  std::string big = kHandMade;
+  std::size_t solar = big.find("; places on");
+  std::string padding;
+  while (padding.size() < TextFile::kReadBuffer + 100) padding += "; a comment line to make the file long\n";
+  big.insert(solar, padding);
+  return big;
+}
+
 TEST(InstallCheck, AValidFileIsLeftAsItIs) {
-  for (const std::string& valid : {kHandMade, std::string(kDefaultFile)}) {
+  for (const std::string& valid : {kHandMade, std::string(kDefaultFile), LongHandMade()}) {
     GameTree tree;
     tree.Write(kCfg, valid);
     SetOldTime(tree, kCfg);
@@ -267,12 +277,8 @@ TEST(InstallCheck, AValidFileWhoseOpenFailsIsLeftAndTheRunEnds) {
 }
 
 TEST(InstallCheck, AValidFileWhoseReadFailsPartWayIsLeftAndTheRunEnds) {
-  // A valid file longer than one read buffer, its later settings beyond it.
-  std::string big = kHandMade;
-  std::size_t solar = big.find("; places on");
-  std::string padding;
-  while (padding.size() < TextFile::kReadBuffer + 100) padding += "; a comment line to make the file long\n";
-  big.insert(solar, padding);
+  // Read whole, the same file is left alone (AValidFileIsLeftAsItIs).
+  const std::string big = LongHandMade();
   for (int failing : {1, 2}) {
     GameTree tree;
     tree.Write(kCfg, big);
@@ -290,14 +296,6 @@ TEST(InstallCheck, AValidFileWhoseReadFailsPartWayIsLeftAndTheRunEnds) {
     EXPECT_EQ(tree.ModTime(kCfg), time);
     for (const Call& c : f.calls) EXPECT_NE(c.op, Op::kCreate);
   }
-  // Read whole, the same file is valid and is left alone by INSTALL.
-  GameTree tree;
-  tree.Write(kCfg, big);
-  SetOldTime(tree, kCfg);
-  long long time = tree.ModTime(kCfg);
-  InstallSilently(tree);
-  EXPECT_EQ(tree.Read(kCfg), big);
-  EXPECT_EQ(tree.ModTime(kCfg), time);
 }
 
 TEST(InstallCheck, AMissingFileIsWrittenThroughTheFileLayer) {

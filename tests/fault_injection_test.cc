@@ -181,25 +181,20 @@ TEST(FaultInjection, Defaults) {
   RecordProperty("fault_points", c.points);
 }
 
-TEST(FaultInjection, InstallWithSettings) {
-  Job job{"INSTALL with ORVELT.CFG",
-          [](const GameTree& t) {
-            t.Write(kCfg, HandMadeCfg());
-            t.Write(kList, OtherModules(100));
-            t.Write(kNews, "Today's news\r\n");
-          },
-          {"INSTALL"}, "", InstallFailures};
-  RecordProperty("fault_points", Exercise(job).points);
-}
-
-TEST(FaultInjection, InstallWithoutSettings) {
-  Job job{"INSTALL without ORVELT.CFG",
-          [](const GameTree& t) {
-            t.Write(kList, OtherModules(100));
-            t.Write(kNews, "Today's news\r\n");
-          },
-          {"INSTALL"}, "", InstallFailures};
-  RecordProperty("fault_points", Exercise(job).points);
+// With ORVELT.CFG in place, and without it (written first by INSTALL).
+TEST(FaultInjection, Install) {
+  int points = 0;
+  for (bool settings : {true, false}) {
+    Job job{settings ? "INSTALL with ORVELT.CFG" : "INSTALL without ORVELT.CFG",
+            [settings](const GameTree& t) {
+              if (settings) t.Write(kCfg, HandMadeCfg());
+              t.Write(kList, OtherModules(100));
+              t.Write(kNews, "Today's news\r\n");
+            },
+            {"INSTALL"}, "", InstallFailures};
+    points += Exercise(job).points;
+  }
+  RecordProperty("fault_points", points);
 }
 
 TEST(FaultInjection, Uninstall) {
