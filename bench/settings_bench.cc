@@ -5,6 +5,7 @@
 
 #include "bench/bench_tree.h"
 #include "settings/settings.h"
+#include "textio/numbers.h"
 #include "textio/textfile.h"
 
 namespace {

@@ -1,16 +1,47 @@
 # Installing and packaging: `cmake --install` puts the program in bin/ and its
-# manual page in share/man/man1/ (the README beside them in share/doc/), and
-# CPack builds a .tar.gz (and on Linux a .deb) of the same files. With the
-# tests on, ctest checks the installed tree and the sandbox of scripts/try.
+# manual page in share/man/man1/ (the README, the copyright and the changelog
+# in share/doc/orvecfg/), and CPack builds a .tar.gz (and on Linux a .deb) of
+# the same files. With the tests on, ctest checks the installed tree and the
+# sandbox of scripts/try.
 include(GNUInstallDirs)
 
+set(ORVECFG_MAINTAINER "Brackenmor's Orvelt <orvecfg@orvelt.example>"
+    CACHE STRING "Who answers for the packages: name <mail address>")
+
+# Where gzip is at hand the manual page and the changelog are installed
+# compressed, as Debian's packages have them (-n: no name nor time inside,
+# so that the same sources give the same bytes). Both are made when CMake
+# runs, so that installing needs nothing but the program built.
+set(orv_pkg ${PROJECT_BINARY_DIR}/package)
+configure_file(${PROJECT_SOURCE_DIR}/cmake/debian/changelog.in ${orv_pkg}/changelog @ONLY)
+set(orv_man ${PROJECT_SOURCE_DIR}/docs/orvecfg.1)
+set(orv_changelog ${orv_pkg}/changelog)
+find_program(ORV_GZIP gzip)
+if(ORV_GZIP)
+  set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${orv_man})
+  foreach(file orv_man orv_changelog)
+    get_filename_component(name ${${file}} NAME)
+    execute_process(COMMAND ${ORV_GZIP} -9nc INPUT_FILE ${${file}} OUTPUT_FILE ${orv_pkg}/${name}.gz
+                    COMMAND_ERROR_IS_FATAL ANY)
+    set(${file} ${orv_pkg}/${name}.gz)
+  endforeach()
+endif()
+
 install(TARGETS orvecfg RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/docs/orvecfg.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${orv_man} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/cmake/debian/copyright ${orv_changelog}
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# Debian's package checker reads its overrides under /usr only: they go
+# into the .deb and into an install to /usr.
+install(CODE "
+  if(CMAKE_INSTALL_PREFIX STREQUAL \"/usr\")
+    file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/share/lintian/overrides\" TYPE FILE
+         RENAME orvecfg FILES \"${PROJECT_SOURCE_DIR}/cmake/debian/lintian-overrides\")
+  endif()")
 
 set(CPACK_PACKAGE_NAME orvecfg)
 set(CPACK_PACKAGE_VENDOR "Brackenmor's Orvelt")
-set(CPACK_PACKAGE_CONTACT "Brackenmor's Orvelt <orvecfg@localhost>")
+set(CPACK_PACKAGE_CONTACT ${ORVECFG_MAINTAINER})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "set-up program of Brackenmor's Orvelt, an add-on module for the door game LORD")
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
@@ -25,7 +56,8 @@ set(CPACK_GENERATOR TGZ)
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
   list(APPEND CPACK_GENERATOR DEB)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-  set(CPACK_DEBIAN_PACKAGE_SECTION games)
+  # A set-up tool for a game, no game itself.
+  set(CPACK_DEBIAN_PACKAGE_SECTION utils)
   if(NOT ORVECFG_STATIC)
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   endif()

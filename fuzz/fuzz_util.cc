@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -37,24 +36,5 @@ bool FileExists(const std::string& path) {
   return stat(path.c_str(), &st) == 0;
 }
 
-std::vector<std::string> ModelLines(std::string_view bytes, bool* cut) {
-  if (cut != nullptr) *cut = false;
-  bytes = bytes.substr(0, bytes.find('\x1a'));
-  std::vector<std::string> lines;
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    std::size_t end = bytes.find_first_of("\r\n", i);
-    if (end == std::string_view::npos) end = bytes.size();
-    if (cut != nullptr && end - i > 255) *cut = true;
-    lines.emplace_back(bytes.substr(i, std::min<std::size_t>(end - i, 255)));
-    i = end;
-    if (i < bytes.size()) {
-      bool cr = bytes[i] == '\r';
-      ++i;
-      if (cr && i < bytes.size() && bytes[i] == '\n') ++i;
-    }
-  }
-  return lines;
-}
 
 }  // namespace fuzz

@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #define FUZZ_CHECK(cond)                                                       \
   do {                                                                         \
@@ -25,11 +24,5 @@ const std::string& ScratchFolder();
 void WriteFile(const std::string& path, std::string_view bytes);
 std::string ReadFile(const std::string& path);
 bool FileExists(const std::string& path);
-
-// The lines of `bytes` by the DOS text rules, as an independent model of the
-// line reader: CR LF, LF or CR end a line, Ctrl-Z ends the file, a line
-// keeps its first 255 characters.
-// *cut tells whether a line was longer than that.
-std::vector<std::string> ModelLines(std::string_view bytes, bool* cut = nullptr);
 
 }  // namespace fuzz

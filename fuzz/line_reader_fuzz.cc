@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_util.h"
+#include "tests/test_data.h"
 #include "textio/textfile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -25,6 +26,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CloseFile(f);
     FUZZ_CHECK(TakeError() == 0);
   }
-  FUZZ_CHECK(lines == fuzz::ModelLines(bytes));
+  FUZZ_CHECK(lines == orvtest::ModelLines(bytes));
   return 0;
 }

@@ -12,14 +12,11 @@
 #include "fuzz/fuzz_util.h"
 #include "lord/igm_list.h"
 #include "lord/lord.h"
+#include "tests/test_data.h"
 #include "tests/test_system.h"
 #include "textio/textfile.h"
 
 namespace {
-
-constexpr std::string_view kNews =
-    "  `2The gates of `%Orvelt Brackenmor `2stand open to all travellers!\r\n"
-    "                                 `2-`0=`2-`0=`2-`0=`2-\r\n";
 
 std::string Joined(const std::vector<std::string>& lines) {
   std::string out;
@@ -44,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (char& c : folder) c = c == '/' ? '\\' : c;
   std::string old(reinterpret_cast<const char*>(data), size);
   bool cut = false;
-  std::vector<std::string> model = fuzz::ModelLines(old, &cut);
+  std::vector<std::string> model = orvtest::ModelLines(old, &cut);
 
   // Install.
   fuzz::WriteFile(list, old);
@@ -61,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     expected.push_back(ModuleEntryLine(folder).str());
     expected.emplace_back(ModuleDisplayName);
     FUZZ_CHECK(after == Joined(expected));
-    FUZZ_CHECK(fuzz::ReadFile(news) == kNews);
+    FUZZ_CHECK(fuzz::ReadFile(news) == orvtest::kNewsLines);
   } else {
     FUZZ_CHECK(fuzz::ReadFile(news).empty());
   }

@@ -7,23 +7,18 @@
 
 #include "common/module_strings.h"
 #include "tests/game_tree.h"
+#include "tests/test_data.h"
 #include "textio/textfile.h"
 
 namespace {
 
 using orvtest::GameTree;
+using orvtest::Numbered;
 using orvtest::Op;
 using orvtest::TestSystem;
 using orvtest::UseSystem;
 
 constexpr const char* kList = "DOORS/LORD/3RDPARTY.DAT";
-
-// Lines "L1" to "Ln", each ended by CR LF.
-std::string Numbered(int n) {
-  std::string s;
-  for (int k = 1; k <= n; ++k) s += "L" + std::to_string(k) + "\r\n";
-  return s;
-}
 
 std::vector<std::string> Loaded() {
   std::vector<std::string> lines;

@@ -9,12 +9,14 @@
 #include <vector>
 
 #include "tests/game_tree.h"
+#include "tests/test_data.h"
 
 namespace {
 
 using orvtest::Crlf;
 using orvtest::GameTree;
 using orvtest::kLord;
+using orvtest::Numbered;
 using orvtest::Op;
 using orvtest::RunResult;
 using orvtest::TestSystem;
@@ -32,9 +34,7 @@ const std::string kLordLower = [] {
   return s;
 }();
 const std::string kName = "`%Brackenmor's `0Orvelt";
-const std::string kNews = Crlf(
-    "  `2The gates of `%Orvelt Brackenmor `2stand open to all travellers!\n"
-    "                                 `2-`0=`2-`0=`2-`0=`2-\n");
+const std::string kNews(orvtest::kNewsLines);
 const std::string kOldNews = "`2Yesterday's news\r\n";
 const std::string kOther = "C:\\DOORS\\LORD\\IGMS\\OTHER\\OTHER.EXE\r\n`2The Other Place\r\n";
 const std::string kMore = "C:\\DOORS\\LORD\\IGMS\\MORE\\MORE.EXE * C:\\DOORS\\LORD\\\r\n`2More\r\n";
@@ -44,13 +44,6 @@ std::string Entry(const std::string& folder) {
   return std::string(orvtest::kDosOrvelt) + "ORVELT.EXE * " + folder;
 }
 std::string Pair(const std::string& folder) { return Entry(folder) + "\r\n" + kName + "\r\n"; }
-
-// Lines "L1" to "Ln", each ended by CR LF.
-std::string Numbered(int n) {
-  std::string s;
-  for (int k = 1; k <= n; ++k) s += "L" + std::to_string(k) + "\r\n";
-  return s;
-}
 
 std::string Added(const std::string& path, const std::string& folder) {
   return Crlf("Added to " + path + ":\n  " + Entry(folder) + "\n  " + kName + "\n");
@@ -65,8 +58,7 @@ std::string NotIn(const std::string& path) { return "The orvelt is not in " + pa
 
 // A valid ORVELT.CFG, so that INSTALL goes straight to LORD's files.
 void WriteSettings(const GameTree& tree) {
-  RunResult r = tree.Run({"DEFAULTS"});
-  ASSERT_EQ(r.code, 0) << "DEFAULTS failed: " << r.out;
+  tree.Write(std::string(orvtest::kOrvelt) + "ORVELT.CFG", orvtest::DefaultCfg());
 }
 
 // One row of the install and uninstall tables.
@@ -99,7 +91,10 @@ void RunListCase(const std::string& command, const ListCase& c) {
   } else {
     EXPECT_FALSE(tree.Exists(kList)) << c.what;
   }
-  EXPECT_EQ(tree.Read(kNewsFile), kOldNews + (install && c.after ? kNews : "")) << c.what;
+  std::string news = tree.Read(kNewsFile);
+  EXPECT_EQ(news, kOldNews + (install && c.after ? kNews : "")) << c.what;
+  // The announcement is two lines of 126 bytes in all.
+  EXPECT_EQ(news.size(), kOldNews.size() + (install && c.after ? 126 : 0)) << c.what;
   V names = c.list ? V{"3RDPARTY.DAT", "IGMS", "LOGNOW.TXT"} : V{"IGMS", "LOGNOW.TXT"};
   EXPECT_EQ(tree.List(kLord), names) << c.what;
 }
@@ -107,7 +102,36 @@ void RunListCase(const std::string& command, const ListCase& c) {
 bool ListNamesList(const std::string& name) { return name.find("3RDPARTY.DAT") != std::string::npos; }
 bool NamesNews(const std::string& name) { return name.find("LOGNOW.TXT") != std::string::npos; }
 
-TEST(Lord, NewsLinesAre126Bytes) { EXPECT_EQ(kNews.size(), 126u); }
+// A fault in the file calls of 3RDPARTY.DAT: its `nth` call of `op` fails
+// with `rc`, and the command word says `out`.
+struct ListFault {
+  Op op;
+  int nth;
+  int rc;
+  std::string out;
+};
+
+// Runs the command word (INSTALL with a valid ORVELT.CFG) over `list` with
+// the fault, in this process: it fails with the case's words, the list keeps
+// its bytes, the news is not touched and no other file is left in LORD's
+// folder.
+void RunListFault(const std::string& command, const std::string& list, const ListFault& c) {
+  GameTree tree;
+  if (command == "INSTALL") WriteSettings(tree);
+  tree.Write(kList, list);
+  tree.Write(kNewsFile, kOldNews);
+  TestSystem sys;
+  int seen = 0;
+  sys.fault = [&](const orvtest::Call& call) {
+    return call.op == c.op && ListNamesList(call.name) && ++seen == c.nth ? c.rc : 0;
+  };
+  const std::string what = command + ", " + OpName(c.op) + " " + std::to_string(c.nth);
+  EXPECT_EQ(tree.RunInProcess(sys, {command}), 1) << what;
+  EXPECT_EQ(sys.output, c.out) << what;
+  EXPECT_EQ(tree.Read(kList), list) << what;
+  EXPECT_EQ(tree.Read(kNewsFile), kOldNews) << what;
+  EXPECT_EQ(tree.List(kLord), (V{"3RDPARTY.DAT", "IGMS", "LOGNOW.TXT"})) << what;
+}
 
 TEST(Install, Outcomes) {
   const ListCase cases[] = {
@@ -218,38 +242,17 @@ TEST(Install, LowerCaseFileNames) {
   EXPECT_EQ(tree.List(kLord), (V{"3rdparty.dat", "IGMS", "lognow.txt"}));
 }
 
-// Faults injected into the file calls of 3RDPARTY.DAT: the list keeps its
-// bytes and the news is not touched.
 TEST(Install, ListFaultsChangeNothing) {
-  struct Case {
-    Op op;
-    int nth;
-    int rc;
-    std::string out;
-  } cases[] = {
-      {Op::kRead, 1, 5, "Cannot read " + kListDos + " - is " + kLordDos + " your LORD folder?\r\n"},
-      {Op::kRead, 2, 5, "Cannot read " + kListDos + " - is " + kLordDos + " your LORD folder?\r\n"},
+  const std::string cannot_read = "Cannot read " + kListDos + " - is " + kLordDos + " your LORD folder?\r\n";
+  const ListFault cases[] = {
+      {Op::kRead, 1, 5, cannot_read},
+      {Op::kRead, 2, 5, cannot_read},
       {Op::kCreate, 1, 5, CannotWrite(kListDos)},
       {Op::kWrite, 1, platform::kErrShortWrite, CannotWrite(kListDos)},
       {Op::kSync, 1, 5, CannotWrite(kListDos)},
       {Op::kCommit, 1, 5, CannotWrite(kListDos)},
   };
-  for (const Case& c : cases) {
-    GameTree tree;
-    WriteSettings(tree);
-    tree.Write(kList, kOther);
-    tree.Write(kNewsFile, kOldNews);
-    TestSystem sys;
-    int seen = 0;
-    sys.fault = [&](const orvtest::Call& call) {
-      return call.op == c.op && ListNamesList(call.name) && ++seen == c.nth ? c.rc : 0;
-    };
-    EXPECT_EQ(tree.RunInProcess(sys, {"INSTALL"}), 1) << OpName(c.op);
-    EXPECT_EQ(sys.output, c.out) << OpName(c.op);
-    EXPECT_EQ(tree.Read(kList), kOther) << OpName(c.op);
-    EXPECT_EQ(tree.Read(kNewsFile), kOldNews) << OpName(c.op);
-    EXPECT_EQ(tree.List(kLord), (V{"3RDPARTY.DAT", "IGMS", "LOGNOW.TXT"})) << OpName(c.op);
-  }
+  for (const ListFault& c : cases) RunListFault("INSTALL", kOther, c);
 }
 
 // A news append that fails part way is cut back, silently; the install stands.
@@ -354,13 +357,7 @@ TEST(Uninstall, LowerCaseFileName) {
 }
 
 TEST(Uninstall, ListFaultsChangeNothing) {
-  const std::string before = kOther + Pair(kLordDos);
-  struct Case {
-    Op op;
-    int nth;
-    int rc;
-    std::string out;
-  } cases[] = {
+  const ListFault cases[] = {
       {Op::kRead, 1, 5, "Cannot read " + kListDos + ".\r\n"},
       {Op::kRead, 2, 5, "Cannot read " + kListDos + ".\r\n"},
       {Op::kClose, 1, 5, "Cannot read " + kListDos + ".\r\n"},
@@ -369,19 +366,7 @@ TEST(Uninstall, ListFaultsChangeNothing) {
       {Op::kSync, 1, 5, CannotWrite(kListDos)},
       {Op::kCommit, 1, 5, CannotWrite(kListDos)},
   };
-  for (const Case& c : cases) {
-    GameTree tree;
-    tree.Write(kList, before);
-    TestSystem sys;
-    int seen = 0;
-    sys.fault = [&](const orvtest::Call& call) {
-      return call.op == c.op && ListNamesList(call.name) && ++seen == c.nth ? c.rc : 0;
-    };
-    EXPECT_EQ(tree.RunInProcess(sys, {"UNINSTALL"}), 1) << OpName(c.op);
-    EXPECT_EQ(sys.output, c.out) << OpName(c.op);
-    EXPECT_EQ(tree.Read(kList), before) << OpName(c.op);
-    EXPECT_EQ(tree.List(kLord), (V{"3RDPARTY.DAT", "IGMS"})) << OpName(c.op);
-  }
+  for (const ListFault& c : cases) RunListFault("UNINSTALL", kOther + Pair(kLordDos), c);
 }
 
 // Uninstall undoes install: a list in CR LF comes back byte for byte.

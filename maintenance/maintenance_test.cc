@@ -26,7 +26,6 @@ const char kResetPrompt[] =
     "Reset the orvelt?  Every player's Counting House and record is wiped.  Type YES [NO]: ";
 const char kPause[] = "-- Enter for more, Q to stop -- ";
 
-// One showing of the menu, up to the cursor behind the choice prompt.
 // The whole transcript of a run that shows the menu, runs one or more jobs
 // whose console output together is `jobs`, and ends on the menu.
 std::string Transcript(const std::string& jobs) { return orvtest::MenuScreen() + jobs + orvtest::MenuScreen(); }

@@ -78,8 +78,6 @@ void SetDefaults(Settings& settings) {
   for (int i = 1; i <= kSettingCount; ++i) PutSetting(settings, i, kDefaults[i - 1]);
 }
 
-int SettingCount() { return kSettingCount; }
-
 bool SettingIsSwitch(int index) {
   return InRange(index) && SettingsCatalogue[index - 1].kind == SettingKind::Switch;
 }

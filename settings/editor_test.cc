@@ -10,12 +10,15 @@
 #include <vector>
 
 #include "tests/game_tree.h"
+#include "tests/test_data.h"
 
 namespace {
 
 using orvtest::Call;
 using orvtest::Crlf;
 using orvtest::GameTree;
+using orvtest::HandMadeCfg;
+using orvtest::NamesSettingsFile;
 using orvtest::Op;
 using orvtest::TestSystem;
 
@@ -102,82 +105,22 @@ std::string Answers(const std::map<std::string, std::vector<std::string>>& typed
   return in;
 }
 
-// ORVELT.CFG as the writer makes it from the defaults.
-constexpr std::string_view kDefaultCfg =
-    "; Brackenmor's Orvelt 1.0 settings.  Made by ORVECFG; you may edit it.\n"
-    "; Every setting must be here.  Gold amounts marked \"x level\" are multiplied\n"
-    "; by the player's level.  Yes/no settings switch a place on or off.\n"
-    "\n"
-    "; minutes x 60 a player may sit idle before going back to LORD\n"
-    "TIMEOUTSECS = 180\n"
-    "; the Counting House: most a player may keep there\n"
-    "MAXGOLD = 2000000000\n"
-    "MAXGEMS = 30000\n"
-    "MAXFIGHTS = 200\n"
-    "MAXPFIGHTS = 20\n"
-    "; forest + player fights a player may take out per day\n"
-    "FIGHTSOUTDAY = 40\n"
-    "; largest single gold deposit or withdrawal\n"
-    "MAXTRANSFER = 2000000000\n"
-    "; tavern tables: largest stake\n"
-    "TABLEMAXSTAKE = 1000000\n"
-    "BONESMAXSTAKE = 250000\n"
-    "; Forge: gold x level x (times today + 1) per point; points per day\n"
-    "FORGEBASECOST = 2500\n"
-    "FORGEPERDAY = 5\n"
-    "; Chapel: gold x level per hit point healed\n"
-    "HEALCOSTPERHP = 4\n"
-    "; Well: coin cost x level; a wish gives gold x level, or gems\n"
-    "WELLCOST = 25\n"
-    "WISHGOLD = 5000\n"
-    "WISHGEMS = 10\n"
-    "; Lists: prize gold x level.  Catacomb coffer: gold x level (up to)\n"
-    "JOUSTPRIZE = 750\n"
-    "COFFINGOLD = 120\n"
-    "; uses per day\n"
-    "DESCENTSPERDAY = 10\n"
-    "RIDDLESPERDAY = 1\n"
-    "JOUSTSPERDAY = 1\n"
-    "WELLSPERDAY = 1\n"
-    "BLESSPERDAY = 1\n"
-    "ALEPERDAY = 1\n"
-    "; places on (yes) or off (no); NEWS = write to LORD's daily happenings\n"
-    "SOLAR = yes\n"
-    "FORGE = yes\n"
-    "COUNTINGHOUSE = yes\n"
-    "TAVERN = yes\n"
-    "CHAPEL = yes\n"
-    "LISTS = yes\n"
-    "WELL = yes\n"
-    "CATACOMBS = yes\n"
-    "RANKINGS = yes\n"
-    "NEWS = yes\n";
-
 // The defaults file with the value texts of some settings changed.
 std::string CfgWith(const ByName& values) {
-  std::string cfg(kDefaultCfg);
+  std::string cfg = orvtest::DefaultCfg();
   for (const auto& [name, value] : values) {
     std::size_t at = cfg.find("\n" + name + " = ") + 1;
-    std::size_t end = cfg.find('\n', at);
+    std::size_t end = cfg.find('\r', at);
     cfg.replace(at, end - at, name + " = " + value);
   }
-  return Crlf(cfg);
+  return cfg;
 }
 
-// A valid file that the writer would not have made: values in other
-// spellings and a comment of the operator's own at the end, so that any
-// rewrite shows in its bytes.
-std::string HandMade() {
-  return CfgWith({{"TIMEOUTSECS", "240"}, {"MAXGEMS", "$1F4"}, {"SOLAR", "off"}, {"NEWS", "0"}}) +
-         "; kept by hand\r\n";
-}
-// The defaults the walk shows for HandMade(), and the file a save of it gives.
-const ByName kHandShown = {{"TIMEOUTSECS", "240"}, {"MAXGEMS", "500"}, {"SOLAR", "N"}, {"NEWS", "N"}};
-const ByName kHandSaved = {{"TIMEOUTSECS", "240"}, {"MAXGEMS", "500"}, {"SOLAR", "no"}, {"NEWS", "no"}};
+// The defaults the walk shows for the hand-made file, and the file a save of it gives.
+const ByName kHandShown = {{"TIMEOUTSECS", "240"}, {"MAXGOLD", "12345"}, {"MAXGEMS", "500"}, {"SOLAR", "N"}, {"NEWS", "N"}};
+const ByName kHandSaved = {{"TIMEOUTSECS", "240"}, {"MAXGOLD", "12345"}, {"MAXGEMS", "500"}, {"SOLAR", "no"}, {"NEWS", "no"}};
 
-bool IsCfg(const Call& c) { return c.name.ends_with("\\ORVELT.CFG"); }
-
-TEST(Editor, WalkOfTheText) {
+TEST(Editor, OutOfRangeIsAskedAgainAndTheRestKept) {
   // An idle time out of range, a re-ask with the same default, NEWS turned
   // off, the rest kept; no ORVELT.CFG before, so the walk starts from the
   // defaults. The choice is typed in lower case with blanks around it.
@@ -191,7 +134,7 @@ TEST(Editor, WalkOfTheText) {
 
 TEST(Editor, EnterEverywhereKeepsValuesAndRewritesTheFile) {
   GameTree tree;
-  tree.Write(kCfg, HandMade());
+  tree.Write(kCfg, HandMadeCfg());
   orvtest::RunResult r = tree.Run({}, "C\n");
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(r.out, orvtest::MenuScreen() + Walk(kHandShown, {}, "Saved ORVELT.CFG.") + orvtest::MenuScreen());
@@ -262,7 +205,7 @@ TEST(Editor, AnswersTakenAndRefused) {
 
 TEST(Editor, FailedSaveKeepsTheAnswersForTheNextWalk) {
   GameTree tree;
-  tree.Write(kCfg, HandMade());
+  tree.Write(kCfg, HandMadeCfg());
   tree.SetReadOnly(kCfg);
   orvtest::RunResult r = tree.Run({}, "C\n" + Answers({{"TIMEOUTSECS", {"300"}}, {"NEWS", {"y"}}}) + "C\n");
   EXPECT_EQ(r.code, 0);
@@ -271,7 +214,7 @@ TEST(Editor, FailedSaveKeepsTheAnswersForTheNextWalk) {
   second["NEWS"] = "Y";
   EXPECT_EQ(r.out, orvtest::MenuScreen() + Walk(kHandShown, {}, "Could not write ORVELT.CFG!") + orvtest::MenuScreen() +
                        Walk(second, {}, "Could not write ORVELT.CFG!") + orvtest::MenuScreen());
-  EXPECT_EQ(tree.Read(kCfg), HandMade());
+  EXPECT_EQ(tree.Read(kCfg), HandMadeCfg());
 }
 
 TEST(Editor, FileFoundUnreadableAtStartIsNotReplaced) {
@@ -280,11 +223,11 @@ TEST(Editor, FileFoundUnreadableAtStartIsNotReplaced) {
   // A later load that reads the file (choice I) lifts the guard.
   for (Op op : {Op::kOpenRead, Op::kRead}) {
     GameTree tree;
-    tree.Write(kCfg, HandMade());
+    tree.Write(kCfg, HandMadeCfg());
     TestSystem sys;
     bool failed = false;
     sys.fault = [&](const Call& c) {
-      if (failed || c.op != op || !IsCfg(c)) return 0;
+      if (failed || c.op != op || !NamesSettingsFile(c)) return 0;
       failed = true;
       return 5;
     };
@@ -304,15 +247,15 @@ TEST(Editor, FileFoundUnreadableByChoiceIIsNotReplaced) {
   // Start-up reads the file; choice I's reload can't, and leaves the
   // defaults in SetupSettings. The walk after it shows them but may not save.
   GameTree tree;
-  tree.Write(kCfg, HandMade());
+  tree.Write(kCfg, HandMadeCfg());
   TestSystem sys;
   int opens = 0;
-  sys.fault = [&](const Call& c) { return c.op == Op::kOpenRead && IsCfg(c) && ++opens > 1 ? 5 : 0; };
+  sys.fault = [&](const Call& c) { return c.op == Op::kOpenRead && NamesSettingsFile(c) && ++opens > 1 ? 5 : 0; };
   sys.input = "I\n\nC\n";
   EXPECT_EQ(tree.RunInProcess(sys, {}), 0);
   EXPECT_EQ(sys.output, orvtest::MenuScreen() + InstallScreen() + orvtest::MenuScreen() +
                             Walk({}, {}, "Could not write ORVELT.CFG!") + orvtest::MenuScreen());
-  EXPECT_EQ(tree.Read(kCfg), HandMade());
+  EXPECT_EQ(tree.Read(kCfg), HandMadeCfg());
 }
 
 }  // namespace

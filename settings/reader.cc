@@ -9,6 +9,7 @@
 #include "common/helpers.h"
 #include "common/module_strings.h"
 #include "platform/system.h"
+#include "textio/numbers.h"
 #include "textio/textfile.h"
 
 namespace {

@@ -8,7 +8,6 @@
 #include <string_view>
 
 #include "common/text.h"
-#include "textio/numbers.h"  // NumberText
 
 enum class SettingKind : std::uint8_t { Number = 0, Switch = 1 };
 
@@ -30,7 +29,7 @@ struct Settings {
 };
 
 void SetDefaults(Settings& settings);
-int SettingCount();
+constexpr int SettingCount() { return kSettingCount; }
 bool SettingIsSwitch(int index);
 const char* SettingName(int index);
 std::int32_t SettingMin(int index);

@@ -16,34 +16,26 @@
 #include <string>
 #include <vector>
 
-#include "settings/settings_test_data.h"
 #include "tests/game_tree.h"
+#include "tests/test_data.h"
 #include "textio/textfile.h"
 
 namespace {
 
 using orvtest::Call;
 using orvtest::GameTree;
+using orvtest::NamesSettingsFile;
 using orvtest::Op;
 using orvtest::RunResult;
 using orvtest::TestSystem;
-using settings_test::kDefaultFile;
+
+const std::string& kDefaultFile = orvtest::DefaultCfg();
 
 const std::string kCfg = std::string(orvtest::kOrvelt) + "ORVELT.CFG";
 const std::string k3rdParty = std::string(orvtest::kLord) + "3RDPARTY.DAT";
 const std::string kLogNow = std::string(orvtest::kLord) + "LOGNOW.TXT";
 
-// A valid ORVELT.CFG as an operator might keep it: own comments, other
-// values, lower case, LF line ends.
-const std::string kHandMade = [] {
-  std::string s = "# my settings\n";
-  std::string def = kDefaultFile;
-  for (std::size_t at = 0; (at = def.find("\r\n", at)) != std::string::npos;) def.replace(at, 2, "\n");
-  s += def;
-  s.replace(s.find("MAXGOLD = 2000000000"), 20, "maxgold=12345");
-  s.replace(s.find("NEWS = yes"), 10, "News = Off");
-  return s;
-}();
+const std::string& kHandMade = orvtest::HandMadeCfg();
 
 // The writer's default file with some setting lines changed.
 std::string DefaultFileWith(const std::vector<std::pair<std::string, std::string>>& changes) {
@@ -85,12 +77,6 @@ LordFiles ReadLordFiles(const GameTree& tree) {
 // The one line of DEFAULTS in `tree`.
 std::string Wrote(const GameTree& tree) { return "Wrote " + tree.DosOrvelt() + "ORVELT.CFG\r\n"; }
 
-// The names in the orvelt folder: the program and `others`, sorted.
-bool NamesTheSettingsFile(const Call& c) {
-  std::string upper;
-  for (char ch : c.name) upper += (ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - 32) : ch;
-  return upper.size() >= 10 && upper.find("ORVELT.CFG") != std::string::npos;
-}
 
 // ------------------------------------------------------------------ DEFAULTS
 
@@ -158,7 +144,7 @@ TEST(Defaults, ReplacesAFileThatCannotBeRead) {
   GameTree tree;
   tree.Write(kCfg, kHandMade);
   TestSystem sys;
-  sys.fault = [](const Call& c) { return c.op == Op::kOpenRead && NamesTheSettingsFile(c) ? EIO : 0; };
+  sys.fault = [](const Call& c) { return c.op == Op::kOpenRead && NamesSettingsFile(c) ? EIO : 0; };
   EXPECT_EQ(tree.RunInProcess(sys, {"DEFAULTS"}), 0);
   EXPECT_EQ(sys.output, Wrote(tree));
   EXPECT_EQ(tree.Read(kCfg), kDefaultFile);
@@ -189,8 +175,18 @@ RunResult InstallSilently(const GameTree& tree, bool folder_word = false) {
   return r;
 }
 
+// A valid file longer than one read buffer, its later settings beyond it.
+std::string LongHandMade() {
+  std::string big = kHandMade;
+  std::size_t solar = big.find("; places on");
+  std::string padding;
+  while (padding.size() < TextFile::kReadBuffer + 100) padding += "; a comment line to make the file long\n";
+  big.insert(solar, padding);
+  return big;
+}
+
 TEST(InstallCheck, AValidFileIsLeftAsItIs) {
-  for (const std::string& valid : {kHandMade, std::string(kDefaultFile)}) {
+  for (const std::string& valid : {kHandMade, std::string(kDefaultFile), LongHandMade()}) {
     GameTree tree;
     tree.Write(kCfg, valid);
     SetOldTime(tree, kCfg);
@@ -257,7 +253,7 @@ FailedInstall InstallThrough(const GameTree& tree, std::function<int(const Call&
 void ExpectEndedBeforeLord(const GameTree& tree, const FailedInstall& f, const LordFiles& lord) {
   EXPECT_EQ(f.code, 1);
   EXPECT_EQ(f.output, "");
-  for (const Call& c : f.calls) EXPECT_TRUE(NamesTheSettingsFile(c)) << orvtest::OpName(c.op) << " " << c.name;
+  for (const Call& c : f.calls) EXPECT_TRUE(NamesSettingsFile(c)) << orvtest::OpName(c.op) << " " << c.name;
   EXPECT_EQ(ReadLordFiles(tree), lord);
   EXPECT_EQ(tree.List(orvtest::kLord), (std::vector<std::string>{"3RDPARTY.DAT", "IGMS", "LOGNOW.TXT"}));
 }
@@ -271,7 +267,7 @@ TEST(InstallCheck, AValidFileWhoseOpenFailsIsLeftAndTheRunEnds) {
     LordFiles lord = MakeLordFiles(tree);
     // Every open of ORVELT.CFG fails, at start-up and in the check alike.
     FailedInstall f = InstallThrough(tree, [&](const Call& c) {
-      return c.op == Op::kOpenRead && NamesTheSettingsFile(c) ? code : 0;
+      return c.op == Op::kOpenRead && NamesSettingsFile(c) ? code : 0;
     });
     ExpectEndedBeforeLord(tree, f, lord);
     EXPECT_EQ(tree.Read(kCfg), kHandMade);
@@ -281,12 +277,8 @@ TEST(InstallCheck, AValidFileWhoseOpenFailsIsLeftAndTheRunEnds) {
 }
 
 TEST(InstallCheck, AValidFileWhoseReadFailsPartWayIsLeftAndTheRunEnds) {
-  // A valid file longer than one read buffer, its later settings beyond it.
-  std::string big = kHandMade;
-  std::size_t solar = big.find("; places on");
-  std::string padding;
-  while (padding.size() < TextFile::kReadBuffer + 100) padding += "; a comment line to make the file long\n";
-  big.insert(solar, padding);
+  // Read whole, the same file is left alone (AValidFileIsLeftAsItIs).
+  const std::string big = LongHandMade();
   for (int failing : {1, 2}) {
     GameTree tree;
     tree.Write(kCfg, big);
@@ -295,7 +287,7 @@ TEST(InstallCheck, AValidFileWhoseReadFailsPartWayIsLeftAndTheRunEnds) {
     LordFiles lord = MakeLordFiles(tree);
     int reads = 0;
     FailedInstall f = InstallThrough(tree, [&](const Call& c) {
-      if (!NamesTheSettingsFile(c)) return 0;
+      if (!NamesSettingsFile(c)) return 0;
       if (c.op == Op::kOpenRead) reads = 0;
       return c.op == Op::kRead && ++reads == failing ? EIO : 0;
     });
@@ -304,14 +296,6 @@ TEST(InstallCheck, AValidFileWhoseReadFailsPartWayIsLeftAndTheRunEnds) {
     EXPECT_EQ(tree.ModTime(kCfg), time);
     for (const Call& c : f.calls) EXPECT_NE(c.op, Op::kCreate);
   }
-  // Read whole, the same file is valid and is left alone by INSTALL.
-  GameTree tree;
-  tree.Write(kCfg, big);
-  SetOldTime(tree, kCfg);
-  long long time = tree.ModTime(kCfg);
-  InstallSilently(tree);
-  EXPECT_EQ(tree.Read(kCfg), big);
-  EXPECT_EQ(tree.ModTime(kCfg), time);
 }
 
 TEST(InstallCheck, AMissingFileIsWrittenThroughTheFileLayer) {
@@ -327,7 +311,7 @@ TEST(InstallCheck, AMissingFileIsWrittenThroughTheFileLayer) {
   // It was looked for twice (start-up and the check), then written once.
   int opens = 0, creates = 0;
   for (const Call& c : calls) {
-    if (!NamesTheSettingsFile(c)) continue;
+    if (!NamesSettingsFile(c)) continue;
     opens += c.op == Op::kOpenRead;
     creates += c.op == Op::kCreate;
   }

@@ -1,6 +1,5 @@
-// Unit tests of the settings catalogue and record, the writer and the reader
-// (Parts 2.1 to 2.3), on real files in a temporary folder and through a
-// failing file layer.
+// Unit tests of the settings catalogue and record, the writer and the reader,
+// on real files in a temporary folder and through a failing file layer.
 #include "settings/settings.h"
 
 #include <gtest/gtest.h>
@@ -14,8 +13,9 @@
 #include <vector>
 
 #include "common/module_strings.h"
-#include "settings/settings_test_data.h"
 #include "tests/game_tree.h"
+#include "tests/test_data.h"
+#include "textio/numbers.h"
 #include "textio/textfile.h"
 
 namespace {
@@ -24,7 +24,7 @@ using orvtest::GameTree;
 using orvtest::Op;
 using orvtest::TestSystem;
 using orvtest::UseSystem;
-using settings_test::kDefaultFile;
+const std::string& kDefaultFile = orvtest::DefaultCfg();
 
 // The catalogue row by row, with the defaults, written out independently.
 struct Row {
@@ -140,7 +140,7 @@ Loaded LoadBytes(const GameTree& tree, const std::string& bytes) {
 
 // ---------------------------------------------------------------- catalogue
 
-TEST(Catalogue, RowsExactlyAsTheText) {
+TEST(Catalogue, NamesKindsAndRangesOfEveryRow) {
   ASSERT_EQ(SettingCount(), 33);
   for (int i = 1; i <= 33; ++i) {
     const Row& r = kRows[i - 1];

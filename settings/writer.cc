@@ -4,13 +4,15 @@
 
 #include <iterator>
 
+#include "common/version.h"
 #include "textio/file_lock.h"
+#include "textio/numbers.h"
 #include "textio/textfile.h"
 
 namespace {
 
 constexpr const char* kHeader[] = {
-    "; Brackenmor's Orvelt 1.0 settings.  Made by ORVECFG; you may edit it.",
+    "; Brackenmor's Orvelt " ORVECFG_VERSION " settings.  Made by ORVECFG; you may edit it.",
     "; Every setting must be here.  Gold amounts marked \"x level\" are multiplied",
     "; by the player's level.  Yes/no settings switch a place on or off.",
 };

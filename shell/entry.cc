@@ -55,7 +55,8 @@ int Run(const std::vector<std::string_view>& words) {
   if (command == "DEFAULTS") return Defaults();
   if (command == "INSTALL") return Install(words);
   if (command == "UNINSTALL") return Uninstall(words);
-  return RunMenu();
+  RunMenu();
+  return kExitOk;
 }
 
 }  // namespace

@@ -9,5 +9,5 @@
 // path, comes from the system instead) and gives the exit code.
 int RunProgram(const std::vector<std::string_view>& words);
 
-// Exit codes.
+// 1 when a command word's job failed, 203 when memory is short at start.
 enum : int { kExitOk = 0, kExitFailed = 1, kExitNoMemory = 203 };

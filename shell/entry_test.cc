@@ -42,10 +42,16 @@ TEST(Entry, NoMemoryForTheModuleList) {
   EXPECT_EQ(tree.List(orvtest::kOrvelt), orvtest::WithProgram({}));
 }
 
-TEST(Entry, RealProcessWithDosDrives) {
+// The program as a process: it names its folder as DOS does (through
+// DOS_DRIVES on POSIX), shows the menu for a word it does not know, and
+// ends with 0 on Q, writing nothing.
+TEST(Entry, OtherWordShowsTheMenuOfItsDosFolder) {
   GameTree tree;
   orvtest::RunResult r = tree.Run({"HELP"}, "Q\n");
-  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.code, kExitOk);
+  EXPECT_EQ(r.out, orvtest::MenuScreen());
+  EXPECT_NE(r.out.find("orvelt folder: " + tree.DosOrvelt() + "\r\n"), std::string::npos);
+  EXPECT_EQ(tree.List(orvtest::kOrvelt), orvtest::WithProgram({}));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "common/helpers.h"
 #include "common/module_strings.h"
+#include "common/version.h"
 #include "lord/lord.h"
 #include "maintenance/maintenance.h"
 #include "settings/editor.h"
@@ -16,7 +17,7 @@ namespace {
 
 void ShowScreen() {
   ConsoleWriteLine("");
-  ConsoleWriteLine(Join({"Brackenmor's Orvelt ", "1.0", " set-up      orvelt folder: ", GameFolder}));
+  ConsoleWriteLine(Join({"Brackenmor's Orvelt ", ORVECFG_VERSION, " set-up      orvelt folder: ", GameFolder}));
   ConsoleWriteLine(std::string(66, '-'));
   ConsoleWriteLine("  C  Configure every setting (ORVELT.CFG)");
   ConsoleWriteLine("  I  Install into LORD (3RDPARTY.DAT)");
@@ -41,7 +42,7 @@ void InstallSequence() {
 
 }  // namespace
 
-int RunMenu() {
+void RunMenu() {
   for (;;) {
     // Jobs take their own errors; one left pending would silence the screen
     // and make every later answer read as Enter, quitting unasked.
@@ -54,7 +55,7 @@ int RunMenu() {
       case 'U': UninstallFromLord(AskLordFolder()); break;
       case 'R': ResetGameData(); break;
       case 'V': ViewActivityLog(); break;
-      case 'Q': return 0;
+      case 'Q': return;
       default: break;
     }
   }

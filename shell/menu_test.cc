@@ -7,12 +7,16 @@
 #include <string>
 
 #include "tests/game_tree.h"
+#include "tests/test_data.h"
 
 namespace {
 
 using orvtest::Call;
 using orvtest::Crlf;
+using orvtest::DefaultCfg;
 using orvtest::GameTree;
+using orvtest::HandMadeCfg;
+using orvtest::NamesSettingsFile;
 using orvtest::kDosLord;
 using orvtest::kDosOrvelt;
 using orvtest::Op;
@@ -27,19 +31,6 @@ const std::string kCannotInstall =
          " your LORD folder?\n");
 const std::string kNoValidCfg =
     Crlf("No valid ORVELT.CFG yet - writing the defaults (change them with C).\n");
-
-// ORVELT.CFG as the program writes it from the defaults.
-std::string DefaultCfg() {
-  GameTree other;
-  EXPECT_EQ(other.Run({"DEFAULTS"}).code, 0);
-  return other.Read(kCfg);
-}
-
-// A valid ORVELT.CFG that a rewrite would change: the defaults file with a
-// comment of the operator's own at the end.
-std::string HandMade() { return DefaultCfg() + "; kept by hand\r\n"; }
-
-bool IsCfg(const Call& c) { return c.name.ends_with("\\ORVELT.CFG"); }
 
 TEST(Menu, EnterAndQQuit) {
   // Input that runs out acts as Enter.
@@ -78,7 +69,7 @@ TEST(Menu, InstallWithoutValidSettingsWritesTheDefaults) {
     if (c.cfg) tree.Write(kCfg, "NEWS = maybe\r\n");
     TestSystem sys;
     if (c.create_fails) {
-      sys.fault = [](const Call& call) { return call.op == Op::kCreate && IsCfg(call) ? 5 : 0; };
+      sys.fault = [](const Call& call) { return call.op == Op::kCreate && NamesSettingsFile(call) ? 5 : 0; };
     }
     sys.input = "I\n\n";
     EXPECT_EQ(tree.RunInProcess(sys, {}), 0) << c.what;
@@ -93,23 +84,23 @@ TEST(Menu, InstallWithoutValidSettingsWritesTheDefaults) {
 
 TEST(Menu, InstallWithValidSettingsLeavesTheFile) {
   GameTree tree;
-  tree.Write(kCfg, HandMade());
+  tree.Write(kCfg, HandMadeCfg());
   orvtest::RunResult r = tree.Run({}, "I\n\n");
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(r.out, orvtest::MenuScreen() + kFolderPrompt + kCannotInstall + orvtest::MenuScreen());
-  EXPECT_EQ(tree.Read(kCfg), HandMade());
+  EXPECT_EQ(tree.Read(kCfg), HandMadeCfg());
 }
 
 TEST(Menu, InstallWhenSettingsFileUnreadableSkipsTheSave) {
   // Start-up reads the file; choice I's reload finds it there but can't read
   // it: no message and no attempt to write it, straight to the folder.
   GameTree tree;
-  tree.Write(kCfg, HandMade());
+  tree.Write(kCfg, HandMadeCfg());
   TestSystem sys;
   int opens = 0;
   bool created = false;
   sys.fault = [&](const Call& c) {
-    if (!IsCfg(c)) return 0;
+    if (!NamesSettingsFile(c)) return 0;
     if (c.op == Op::kCreate) created = true;
     return c.op == Op::kOpenRead && ++opens > 1 ? 5 : 0;
   };
@@ -118,7 +109,7 @@ TEST(Menu, InstallWhenSettingsFileUnreadableSkipsTheSave) {
   EXPECT_EQ(sys.output, orvtest::MenuScreen() + kFolderPrompt + kCannotInstall + orvtest::MenuScreen());
   EXPECT_EQ(opens, 2);
   EXPECT_FALSE(created);
-  EXPECT_EQ(tree.Read(kCfg), HandMade());
+  EXPECT_EQ(tree.Read(kCfg), HandMadeCfg());
 }
 
 }  // namespace

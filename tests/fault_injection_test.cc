@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/game_tree.h"
+#include "tests/test_data.h"
 
 namespace orvtest {
 namespace {
@@ -23,9 +24,6 @@ const std::string kCfg = std::string(kOrvelt) + "ORVELT.CFG";
 const std::string kDat = std::string(kOrvelt) + "ORVELT.DAT";
 const std::string kList = std::string(kLord) + "3RDPARTY.DAT";
 const std::string kNews = std::string(kLord) + "LOGNOW.TXT";
-const std::string kNewsLines =
-    "  `2The gates of `%Orvelt Brackenmor `2stand open to all travellers!\r\n"
-    "                                 `2-`0=`2-`0=`2-`0=`2-\r\n";
 
 // A file's state after a run, compared with before and with a clean run.
 enum class Is { kOld, kNew, kEither };
@@ -179,16 +177,6 @@ std::string OtherModules(int pairs) {
   return s;
 }
 
-const std::string kHandCfg = Crlf(
-    "; edited by hand\n"
-    "TIMEOUTSECS = 300\nMAXGOLD = 5000\nMAXGEMS = 30000\nMAXFIGHTS = 200\nMAXPFIGHTS = 20\n"
-    "FIGHTSOUTDAY = 40\nMAXTRANSFER = 2000000000\nTABLEMAXSTAKE = 1000000\nBONESMAXSTAKE = 250000\n"
-    "FORGEBASECOST = 2500\nFORGEPERDAY = 5\nHEALCOSTPERHP = 4\nWELLCOST = 25\nWISHGOLD = 5000\n"
-    "WISHGEMS = 10\nJOUSTPRIZE = 750\nCOFFINGOLD = 120\nDESCENTSPERDAY = 10\nRIDDLESPERDAY = 1\n"
-    "JOUSTSPERDAY = 1\nWELLSPERDAY = 1\nBLESSPERDAY = 1\nALEPERDAY = 1\nSOLAR = yes\nFORGE = no\n"
-    "COUNTINGHOUSE = yes\nTAVERN = yes\nCHAPEL = yes\nLISTS = yes\nWELL = yes\nCATACOMBS = yes\n"
-    "RANKINGS = yes\nNEWS = yes\n");
-
 std::string Replaced(std::string s, const std::string& from, const std::string& to) {
   std::size_t at = s.find(from);
   if (at != std::string::npos) s.replace(at, from.size(), to);
@@ -209,32 +197,27 @@ std::vector<Outcome> InstallFailures(const std::string&) {
 }
 
 TEST(FaultInjection, Defaults) {
-  Job job{"DEFAULTS", [](const GameTree& t) { t.Write(kCfg, kHandCfg); }, {"DEFAULTS"}, "",
+  Job job{"DEFAULTS", [](const GameTree& t) { t.Write(kCfg, HandMadeCfg()); }, {"DEFAULTS"}, "",
           [](const std::string&) { return std::vector<Outcome>{{"", 1, Is::kOld}}; }};
   Counts c = Exercise(job);
   EXPECT_GT(c.points, 0);
   RecordProperty("fault_points", c.points);
 }
 
-TEST(FaultInjection, InstallWithSettings) {
-  Job job{"INSTALL with ORVELT.CFG",
-          [](const GameTree& t) {
-            t.Write(kCfg, kHandCfg);
-            t.Write(kList, OtherModules(100));
-            t.Write(kNews, "Today's news\r\n");
-          },
-          {"INSTALL"}, "", InstallFailures};
-  RecordProperty("fault_points", Exercise(job).points);
-}
-
-TEST(FaultInjection, InstallWithoutSettings) {
-  Job job{"INSTALL without ORVELT.CFG",
-          [](const GameTree& t) {
-            t.Write(kList, OtherModules(100));
-            t.Write(kNews, "Today's news\r\n");
-          },
-          {"INSTALL"}, "", InstallFailures};
-  RecordProperty("fault_points", Exercise(job).points);
+// With ORVELT.CFG in place, and without it (written first by INSTALL).
+TEST(FaultInjection, Install) {
+  int points = 0;
+  for (bool settings : {true, false}) {
+    Job job{settings ? "INSTALL with ORVELT.CFG" : "INSTALL without ORVELT.CFG",
+            [settings](const GameTree& t) {
+              if (settings) t.Write(kCfg, HandMadeCfg());
+              t.Write(kList, OtherModules(100));
+              t.Write(kNews, "Today's news\r\n");
+            },
+            {"INSTALL"}, "", InstallFailures};
+    points += Exercise(job).points;
+  }
+  RecordProperty("fault_points", points);
 }
 
 TEST(FaultInjection, Uninstall) {
@@ -267,7 +250,7 @@ TEST(FaultInjection, EditorSave) {
     tree.RunInProcess(sys, {});
     defaults_walk = sys.output;
   }
-  Job job{"the editor's save", [](const GameTree& t) { t.Write(kCfg, kHandCfg); }, {}, input,
+  Job job{"the editor's save", [](const GameTree& t) { t.Write(kCfg, HandMadeCfg()); }, {}, input,
           [defaults_walk](const std::string& clean_out) {
             const std::string saved = "Saved ORVELT.CFG.\r\n";
             const std::string failed = "Could not write ORVELT.CFG!\r\n";
@@ -282,7 +265,7 @@ TEST(FaultInjection, EditorSave) {
 TEST(FaultInjection, Reset) {
   Job job{"the reset",
           [](const GameTree& t) {
-            t.Write(kCfg, kHandCfg);
+            t.Write(kCfg, HandMadeCfg());
             t.Write(kDat, std::string(5000, '\x01'));
           },
           {}, "R\nYES\nQ\n",

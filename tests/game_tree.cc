@@ -18,8 +18,6 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "shell/entry.h"
-
 namespace fs = std::filesystem;
 
 namespace orvtest {
@@ -264,21 +262,6 @@ RunResult GameTree::Run(const std::vector<std::string>& args, std::string_view i
 }
 
 #endif
-
-int GameTree::RunInProcess(TestSystem& sys, const std::vector<std::string>& args) const {
-#ifndef _WIN32
-  setenv("DOS_DRIVES", ("C=" + root_).c_str(), 1);
-#endif
-#ifdef _WIN32
-  if (sys.tree_program) sys.program_path = DosOrvelt() + "ORVECFG.EXE";
-#else
-  if (sys.tree_program) sys.program_path = DosOrvelt() + "ORVECFG";  // as DOS_DRIVES names it
-#endif
-  UseSystem use(sys);
-  std::vector<std::string_view> words{"ORVECFG"};
-  for (const std::string& a : args) words.push_back(a);
-  return RunProgram(words);
-}
 
 std::string Crlf(std::string_view text) {
   std::string out;

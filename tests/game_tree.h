@@ -23,9 +23,10 @@ namespace orvtest {
 // Folders of the tree, relative to its root.
 inline constexpr std::string_view kOrvelt = "DOORS/LORD/IGMS/ORVELT/";
 inline constexpr std::string_view kLord = "DOORS/LORD/";
-// The program's file name in the orvelt folder.
-// The folders as the program names them, in a tree made while no other is
-// alive; GameTree::DosOrvelt() and DosLord() give them for any tree.
+// kProgram is the program's file name in the orvelt folder; kDosOrvelt and
+// kDosLord are the folders as the program names them, in a tree made while
+// no other is alive (GameTree::DosOrvelt() and DosLord() give them for any
+// tree).
 #ifdef _WIN32
 inline constexpr std::string_view kProgram = "ORVECFG.EXE";
 const std::string& FirstTreeRoot();
@@ -73,7 +74,8 @@ class GameTree {
   RunResult Run(const std::vector<std::string>& args, std::string_view input = "") const;
   // Runs the program's entry in this process through `sys`, whose input and
   // output serve as the console. A TestSystem made without a program path
-  // gets this tree's program.
+  // gets this tree's program. It lives in in_process.cc: a test program that
+  // calls it links orv_in_process, and with it the whole program.
   int RunInProcess(TestSystem& sys, const std::vector<std::string>& args) const;
 
  private:

@@ -68,8 +68,9 @@ void CloseFile(TextFile& file);
 void DeleteFile(TextPiece name);
 int TakeError();
 
-// For the console and the entry: is an error pending, and set one.
+// Is an error pending: the console does nothing while one is.
 bool ErrorPending();
+// Leaves `code` pending, as a failed call would; tests start from it.
 void SetError(int code);
 
 // The program's own error codes beside the system's.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/game_tree.h"
+#include "tests/test_data.h"
 #include "textio/console.h"
 
 namespace {
@@ -68,27 +69,7 @@ TEST(ReadLine, LongFileAcrossBuffers) {
   EXPECT_EQ(lines[12345], "line 12345");
 }
 
-// The line rules taken one byte at a time, to hold ReadLine's faster scan to.
-std::vector<std::string> LinesByTheRules(const std::string& b) {
-  std::vector<std::string> lines;
-  std::size_t i = 0;
-  while (i < b.size() && b[i] != '\x1a') {
-    std::string line;
-    while (i < b.size() && b[i] != '\n' && b[i] != '\r' && b[i] != '\x1a' && line.size() < 255) line += b[i++];
-    while (i < b.size() && b[i] != '\x1a') {
-      char c = b[i++];
-      if (c == '\n') break;
-      if (c == '\r') {
-        if (i < b.size() && b[i] == '\n') ++i;
-        break;
-      }
-    }
-    lines.push_back(line);
-  }
-  return lines;
-}
-
-TEST(ReadLine, SameAsTheRulesByteByByte) {
+TEST(ReadLine, SameAsTheModelOfTheLineRules) {
   // Lines of every length up to past 255, of ordinary characters, control
   // codes and codes above 127, with every kind of line end, falling at every
   // place in the buffer; the last file ends in a Ctrl-Z.
@@ -103,7 +84,7 @@ TEST(ReadLine, SameAsTheRulesByteByByte) {
       bytes += kEnds[random() % 4];
     }
     if (seed == 3) bytes += "cut \x1a" "never read\r\n";
-    EXPECT_EQ(Lines(bytes), LinesByTheRules(bytes)) << "seed " << seed;
+    EXPECT_EQ(Lines(bytes), orvtest::ModelLines(bytes)) << "seed " << seed;
   }
 }
 
