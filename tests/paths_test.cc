@@ -273,6 +273,13 @@ TEST(DosDrives, MistakesGoToStandardError) {
 // started by: a full path, one relative to the current folder, or a bare
 // name looked up in PATH. Run in a mount namespace where /proc is empty.
 TEST(OwnFolders, FoundWithoutProc) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "a program built with the sanitizers needs /proc for their own runtime";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "a program built with the sanitizers needs /proc for their own runtime";
+#endif
+#endif
   GameTree tree;
   const std::string drives = "C=" + tree.root();
   const std::string orvelt = tree.Host("DOORS/LORD/IGMS/ORVELT");
