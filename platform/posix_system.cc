@@ -17,7 +17,9 @@
 #include "platform/console_buffer.h"
 #include "platform/dos_names.h"
 #include "platform/interrupt.h"
+#include "platform/line_editor.h"
 #include "platform/system.h"
+#include "platform/terminal.h"
 
 namespace platform {
 namespace {
@@ -47,6 +49,7 @@ int SyncFolderOf(const std::string& path) {
 class PosixSystem : public System {
  public:
   int OpenRead(std::string_view name, FileId* file) override {
+    console_.Flush();  // what was said shows before the file is touched
     std::string host;
     if (int rc = Map(name, &host)) return rc;
     int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC);
@@ -61,6 +64,7 @@ class PosixSystem : public System {
   }
 
   int OpenAppend(std::string_view name, FileId* file, std::uint64_t* size) override {
+    console_.Flush();  // what was said shows before the file is touched
     std::string host;
     if (int rc = Map(name, &host)) return rc;
     struct stat st;
@@ -80,6 +84,7 @@ class PosixSystem : public System {
   }
 
   int CreateReplacement(std::string_view name, FileId* file, Replacement* r) override {
+    console_.Flush();  // what was said shows before the file is touched
     std::string host;
     if (int rc = Map(name, &host)) return rc;
     struct stat st;
@@ -142,6 +147,7 @@ class PosixSystem : public System {
   int Close(FileId file) override { return close(static_cast<int>(file)) == 0 ? 0 : Err(); }
 
   int CommitReplacement(const Replacement& r) override {
+    console_.Flush();  // what was said shows before the file is touched
     {
       BlockInterrupts blocked;
       if (rename(r.temp.c_str(), r.target.c_str()) != 0) return Err();
@@ -151,6 +157,7 @@ class PosixSystem : public System {
   }
 
   int Delete(std::string_view name) override {
+    console_.Flush();  // what was said shows before the file is touched
     std::string host;
     if (int rc = Map(name, &host)) return rc;
     struct stat st;
@@ -177,7 +184,23 @@ class PosixSystem : public System {
   void ConsoleOut(std::string_view bytes) override { console_.Out(bytes); }
   void ConsoleOutLine(std::string_view bytes) override { console_.OutLine(bytes); }
   void ConsoleFlush() override { console_.Flush(); }
-  bool ConsoleIn(std::string* line) override { return console_.In(line); }
+  bool ConsoleIn(std::string* line) override {
+    // At a terminal on both sides the line editor shows the prompt that is
+    // still in the console block and reads the line.
+    static const bool editing = LineEditorWanted();
+    if (!editing) return console_.In(line);
+    ReadEditedLine(console_.TakePrompt(), ConsoleBuffer::kMaxLine, line);
+    return true;
+  }
+
+  bool ConsoleTakesUtf8() override {
+    if (!isatty(1)) return false;
+    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+      const char* value = std::getenv(name);
+      if (value != nullptr && *value != '\0') return LocaleIsUtf8(value);
+    }
+    return false;
+  }
 
   std::string ProgramPath() override {
     char buf[PATH_MAX];
@@ -207,12 +230,17 @@ class PosixSystem : public System {
     }
   }
 
-  // Reads standard input; a read error ends the input like its end.
+  // Reads standard input; a read error ends the input like its end. A
+  // terminal has no end of input: its end-of-file key gives an empty read,
+  // which is ignored, and one that has gone away ends the program.
   static std::size_t ReadIn(char* buf, std::size_t cap) {
     for (;;) {
       ssize_t n = read(0, buf, cap);
       if (n < 0 && errno == EINTR) continue;
-      return n > 0 ? static_cast<std::size_t>(n) : 0;
+      if (n > 0) return static_cast<std::size_t>(n);
+      if (TerminalGone()) EndAsHangUp();
+      if (n == 0 && TerminalThere()) continue;
+      return 0;
     }
   }
 

@@ -42,6 +42,7 @@ bool Missing(int rc) { return rc == ERROR_FILE_NOT_FOUND; }
 class WinSystem : public System {
  public:
   int OpenRead(std::string_view name, FileId* file) override {
+    console_.Flush();  // what was said shows before the file is touched
     std::string path(name);
     HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -51,6 +52,7 @@ class WinSystem : public System {
   }
 
   int OpenAppend(std::string_view name, FileId* file, std::uint64_t* size) override {
+    console_.Flush();  // what was said shows before the file is touched
     std::string path(name);
     int rc = 0;
     Attributes(path, true, &rc);
@@ -71,6 +73,7 @@ class WinSystem : public System {
   }
 
   int CreateReplacement(std::string_view name, FileId* file, Replacement* r) override {
+    console_.Flush();  // what was said shows before the file is touched
     std::string target(name);
     int rc = 0;
     DWORD attr = Attributes(target, true, &rc);
@@ -139,6 +142,7 @@ class WinSystem : public System {
   // made read-only meanwhile is refused, as Windows itself does (Wine run
   // by root would replace it).
   int CommitReplacement(const Replacement& r) override {
+    console_.Flush();  // what was said shows before the file is touched
     DWORD attr = GetFileAttributesA(r.target.c_str());
     if (attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_READONLY) != 0) {
       return ERROR_ACCESS_DENIED;
@@ -153,6 +157,7 @@ class WinSystem : public System {
   }
 
   int Delete(std::string_view name) override {
+    console_.Flush();  // what was said shows before the file is touched
     std::string path(name);
     int rc = 0;
     Attributes(path, true, &rc);
@@ -234,12 +239,16 @@ class WinSystem : public System {
   }
 
   // Reads standard input; a closed pipe or a read error ends the input like
-  // its end.
+  // its end. The console has no end of input: Ctrl-Z, which its read gives
+  // as an empty line, is ignored.
   static std::size_t ReadIn(char* buf, std::size_t cap) {
     HANDLE h = GetStdHandle(STD_INPUT_HANDLE);
-    DWORD n = 0;
-    if (h == nullptr || h == INVALID_HANDLE_VALUE || !ReadFile(h, buf, static_cast<DWORD>(cap), &n, nullptr)) return 0;
-    return n;
+    DWORD mode = 0;
+    for (;;) {
+      DWORD n = 0;
+      if (h == nullptr || h == INVALID_HANDLE_VALUE || !ReadFile(h, buf, static_cast<DWORD>(cap), &n, nullptr)) return 0;
+      if (n > 0 || !GetConsoleMode(h, &mode)) return n;
+    }
   }
 
   std::vector<HANDLE> handles_;

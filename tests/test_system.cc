@@ -28,6 +28,7 @@ TestSystem::TestSystem(std::string path) : program_path(std::move(path)) {}
 
 int TestSystem::Ask(Op op, std::string_view name) {
   ++calls;
+  trace.push_back(std::string(OpName(op)) + " " + std::string(name));
   return fault ? fault(Call{op, std::string(name)}) : 0;
 }
 
@@ -104,7 +105,10 @@ void TestSystem::CutBack(platform::FileId file, std::uint64_t size) {
   HostSystem().CutBack(file, size);
 }
 
-void TestSystem::ConsoleOut(std::string_view bytes) { output.append(bytes); }
+void TestSystem::ConsoleOut(std::string_view bytes) {
+  output.append(bytes);
+  trace.push_back("console " + std::string(bytes));
+}
 
 bool TestSystem::ConsoleIn(std::string* line) {
   line->clear();
