@@ -1,10 +1,13 @@
 // The activity log viewer: ORVELT.LOG shown twenty lines a page, read a line
 // at a time through the file's fixed buffer so a log of any size takes the
-// same memory.
+// same memory. On a terminal that takes UTF-8 the log's DOS characters are
+// shown as what they stand for; anywhere else its bytes go out as they are.
 #include <cstdint>
+#include <string>
 
 #include "common/helpers.h"
 #include "common/module_strings.h"
+#include "maintenance/cp437.h"
 #include "maintenance/maintenance.h"
 #include "textio/console.h"
 #include "textio/textfile.h"
@@ -22,8 +25,16 @@ void ViewActivityLog() {
   }
   // Wide, so the pauses keep coming every twentieth line past 32767 lines.
   std::int64_t shown = 0;
+  const bool own_characters = ConsoleTakesUtf8();
+  std::string shown_line;
   while (!AtEnd(log)) {
-    ConsoleWriteLine(ReadLine(log));
+    if (own_characters) {
+      shown_line.clear();
+      AppendCp437AsUtf8(ReadLine(log), &shown_line);
+      ConsoleWriteLine(shown_line);
+    } else {
+      ConsoleWriteLine(ReadLine(log));
+    }
     ++shown;
     if (shown % kPageLines == 0) {
       ConsoleWrite("-- Enter for more, Q to stop -- ");

@@ -5,7 +5,9 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "tests/game_tree.h"
 #include "tests/pty_session.h"
@@ -160,6 +162,42 @@ TEST(Terminal, HangUpEndsTheProgram) {
   term.HangUp();
   EXPECT_EQ(term.Wait(), 128 + SIGHUP);
   EXPECT_FALSE(tree.Exists(kCfg));
+}
+
+TEST(Terminal, LogInItsOwnCharactersOnlyOnAUtf8Terminal) {
+  const std::string log_line = "`2Day 1: \x80\x82\xB0\xC4\xDB\xE1\xFF end";
+  const std::string utf8_line = "`2Day 1: \xC3\x87\xC3\xA9\xE2\x96\x91\xE2\x94\x80\xE2\x96\x88\xC3\x9F\xC2\xA0 end";
+  struct Case {
+    std::vector<std::string> env;
+    bool utf8;
+  } cases[] = {
+      {{"LANG=en_US.UTF-8"}, true},
+      {{"LANG=C", "LC_CTYPE=C.utf8"}, true},
+      {{"LC_ALL=de_DE.Utf-8", "LANG=C"}, true},
+      {{"LC_ALL=C", "LANG=en_US.UTF-8"}, false},
+      {{"LANG=en_US.ISO-8859-1"}, false},
+      {{}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.env.empty() ? std::string("no locale") : c.env.front());
+    GameTree tree;
+    tree.Write(std::string(kOrvelt) + "ORVELT.LOG", log_line + "\r\n");
+    PtySession term(tree, {}, c.env);
+    ASSERT_TRUE(term.WaitFor(kChoice));
+    term.Type("v\r");
+    ASSERT_TRUE(term.WaitFor(kChoice));
+    term.Type("q\r");
+    EXPECT_EQ(term.Wait(), 0);
+    const std::string& screen = term.screen();
+    EXPECT_NE(screen.find((c.utf8 ? utf8_line : log_line) + "\r"), std::string::npos) << screen;
+  }
+  // Through a pipe the bytes go out as they are, whatever the locale.
+  GameTree tree;
+  tree.Write(std::string(kOrvelt) + "ORVELT.LOG", log_line + "\r\n");
+  setenv("LANG", "en_US.UTF-8", 1);
+  RunResult piped = tree.Run({}, "V\n");
+  unsetenv("LANG");
+  EXPECT_EQ(piped.out, MenuScreen() + log_line + "\r\n" + MenuScreen());
 }
 
 }  // namespace
