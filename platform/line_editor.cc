@@ -44,12 +44,11 @@ wchar_t* Prompt(EditLine*) { return prompt_text.data(); }
 // `timeout_ms` (never when it is -1), -1 when the terminal has gone away.
 int ReadByte(EditLine* el, int timeout_ms, unsigned char* c) {
   for (;;) {
+    // A stop that came while libedit was drawing is seen here.
+    if (TakeContinued()) el_set(el, EL_REFRESH);
     struct pollfd p = {0, POLLIN, 0};
     int ready = poll(&p, 1, timeout_ms);
-    if (ready < 0 && errno == EINTR) {
-      if (TakeContinued()) el_set(el, EL_REFRESH);
-      continue;
-    }
+    if (ready < 0 && errno == EINTR) continue;
     if (ready == 0) return 0;
     ssize_t n = read(0, c, 1);
     if (n == 1) return 1;
