@@ -1,10 +1,14 @@
 // The activity log viewer: ORVELT.LOG shown twenty lines a page, read a line
 // at a time through the file's fixed buffer so a log of any size takes the
-// same memory.
+// same memory. On a terminal that takes UTF-8 the log's DOS characters are
+// shown as what they stand for; anywhere else its bytes go out as they are.
 #include <cstdint>
+#include <cstring>
+#include <string>
 
 #include "common/helpers.h"
 #include "common/module_strings.h"
+#include "maintenance/cp437.h"
 #include "maintenance/maintenance.h"
 #include "textio/console.h"
 #include "textio/textfile.h"
@@ -15,6 +19,10 @@ constexpr int kPageLines = 20;
 
 void ViewActivityLog() {
   TextFile log;
+  // The read buffer touched whole at once, so that the viewer's memory is the
+  // same for a log of any length: a short log would touch only its first
+  // page, a long one all of it.
+  std::memset(log.buf, 0, sizeof log.buf);
   OpenForReading(log, Join({GameFolder, "ORVELT.LOG"}));
   if (TakeError() != 0) {
     ConsoleWriteLine("No ORVELT.LOG yet.");
@@ -22,8 +30,16 @@ void ViewActivityLog() {
   }
   // Wide, so the pauses keep coming every twentieth line past 32767 lines.
   std::int64_t shown = 0;
+  const bool own_characters = ConsoleTakesUtf8();
+  std::string shown_line;
   while (!AtEnd(log)) {
-    ConsoleWriteLine(ReadLine(log));
+    if (own_characters) {
+      shown_line.clear();
+      AppendCp437AsUtf8(ReadLine(log), &shown_line);
+      ConsoleWriteLine(shown_line);
+    } else {
+      ConsoleWriteLine(ReadLine(log));
+    }
     ++shown;
     if (shown % kPageLines == 0) {
       ConsoleWrite("-- Enter for more, Q to stop -- ");

@@ -1,7 +1,8 @@
 // The console's buffers, the same on every system: output gathered in one
-// block and handed over before a read that may wait (or when the block is
-// full), and input read ahead in blocks and split into lines at LF. The
-// system gives the two raw transfers.
+// block and handed over before a read that may wait, before a file is opened
+// or removed, or when the block is full; input read ahead in blocks and split
+// into lines at LF, each line kept to its first kMaxLine bytes. The system
+// gives the two raw transfers.
 #pragma once
 
 #include <cstddef>
@@ -18,6 +19,10 @@ class ConsoleBuffer {
   using WriteFn = void (*)(const char* bytes, std::size_t size);
   // Reads up to `cap` bytes from the keyboard side; 0 at the end of input.
   using ReadFn = std::size_t (*)(char* buf, std::size_t cap);
+
+  // The longest line that input keeps; the rest up to the line end is
+  // dropped as it is read, so a line without end takes no more memory.
+  static constexpr std::size_t kMaxLine = 254;
 
   // The output page is touched once here, so the program's memory is the
   // same however much it goes on to show.
@@ -49,6 +54,17 @@ class ConsoleBuffer {
     out_fill_ = 0;
   }
 
+  // Hands over everything up to the last line end and returns what follows
+  // it, the prompt that a line editor shows itself; the block keeps nothing.
+  std::string TakePrompt() {
+    std::size_t start = out_fill_;
+    while (start > 0 && out_[start - 1] != '\n') --start;
+    std::string prompt(out_ + start, out_fill_ - start);
+    write_(out_, start);
+    out_fill_ = 0;
+    return prompt;
+  }
+
   // One line without its LF; false at the end of input, which lasts.
   bool In(std::string* line) {
     line->clear();
@@ -67,7 +83,7 @@ class ConsoleBuffer {
       }
       char c = in_[in_pos_++];
       if (c == '\n') return true;
-      line->push_back(c);
+      if (line->size() < kMaxLine) line->push_back(c);
     }
   }
 

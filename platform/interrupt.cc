@@ -7,6 +7,8 @@
 
 #include <cstring>
 
+#include "platform/terminal.h"
+
 namespace platform {
 namespace {
 
@@ -22,6 +24,7 @@ char paths[kSlots][kPathMax];
 volatile sig_atomic_t used[kSlots];
 
 void OnSignal(int sig) {
+  PutBackTerminalMode();  // a line editor may have the terminal in raw mode
   for (int i = 0; i < kSlots; ++i) {
     if (used[i]) unlink(paths[i]);
   }

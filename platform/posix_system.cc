@@ -22,8 +22,10 @@
 #include "platform/console_buffer.h"
 #include "platform/dos_names.h"
 #include "platform/interrupt.h"
+#include "platform/line_editor.h"
 #include "platform/posix_replacement.h"
 #include "platform/system.h"
+#include "platform/terminal.h"
 
 namespace platform {
 namespace {
@@ -164,6 +166,7 @@ void Nap() {
 class PosixSystem : public System {
  public:
   int OpenRead(std::string_view name, FileId* file) override {
+    console_.Flush();  // what was said shows before the file is touched
     std::string host;
     if (int rc = Map(name, &host)) return rc;
     // What is no regular file reads as missing.
@@ -175,6 +178,7 @@ class PosixSystem : public System {
   }
 
   int OpenAppend(std::string_view name, FileId* file, std::uint64_t* size) override {
+    console_.Flush();  // what was said shows before the file is touched
     std::string host;
     if (int rc = Map(name, &host)) return rc;
     struct stat st;
@@ -186,6 +190,7 @@ class PosixSystem : public System {
   }
 
   int CreateReplacement(std::string_view name, FileId* file, Replacement* r) override {
+    console_.Flush();  // what was said shows before the file is touched
     std::string named, host;
     if (int rc = Map(name, &named)) return rc;
     // A link stays a link: the file at the end of the chain is replaced.
@@ -282,6 +287,7 @@ class PosixSystem : public System {
   int Close(FileId file) override { return close(static_cast<int>(file)) == 0 ? 0 : Err(); }
 
   int CommitReplacement(const Replacement& r) override {
+    console_.Flush();  // what was said shows before the file is touched
     {
       BlockInterrupts blocked;
       if (rename(r.temp.c_str(), r.target.c_str()) != 0) return Err();
@@ -293,6 +299,7 @@ class PosixSystem : public System {
   int SyncFolder(const Replacement& r) override { return SyncFolderOf(r.target); }
 
   int Delete(std::string_view name) override {
+    console_.Flush();  // what was said shows before the file is touched
     std::string host;
     if (int rc = Map(name, &host)) return rc;
     // The rules look at the file a link leads to; the link itself goes.
@@ -321,6 +328,7 @@ class PosixSystem : public System {
   }
 
   int LockFile(std::string_view name, int wait_ms, FileId* lock, FileStamp* stamp) override {
+    console_.Flush();  // what was said shows before the program waits for a file
     *lock = kNoFile;
     *stamp = FileStamp{};
     std::string host;
@@ -382,7 +390,23 @@ class PosixSystem : public System {
   void ConsoleOut(std::string_view bytes) override { console_.Out(bytes); }
   void ConsoleOutLine(std::string_view bytes) override { console_.OutLine(bytes); }
   void ConsoleFlush() override { console_.Flush(); }
-  bool ConsoleIn(std::string* line) override { return console_.In(line); }
+  bool ConsoleIn(std::string* line) override {
+    // At a terminal on both sides the line editor shows the prompt that is
+    // still in the console block and reads the line.
+    static const bool editing = LineEditorWanted();
+    if (!editing) return console_.In(line);
+    ReadEditedLine(console_.TakePrompt(), ConsoleBuffer::kMaxLine, line);
+    return true;
+  }
+
+  bool ConsoleTakesUtf8() override {
+    if (!isatty(1)) return false;
+    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+      const char* value = std::getenv(name);
+      if (value != nullptr && *value != '\0') return LocaleIsUtf8(value);
+    }
+    return false;
+  }
 
   std::string ProgramPath() override {
     const char* entries = std::getenv("DOS_DRIVES");
@@ -418,12 +442,17 @@ class PosixSystem : public System {
     }
   }
 
-  // Reads standard input; a read error ends the input like its end.
+  // Reads standard input; a read error ends the input like its end. A
+  // terminal has no end of input: its end-of-file key gives an empty read,
+  // which is ignored, and one that has gone away ends the program.
   static std::size_t ReadIn(char* buf, std::size_t cap) {
     for (;;) {
       ssize_t n = read(0, buf, cap);
       if (n < 0 && errno == EINTR) continue;
-      return n > 0 ? static_cast<std::size_t>(n) : 0;
+      if (n > 0) return static_cast<std::size_t>(n);
+      if (TerminalGone()) EndAsHangUp();
+      if (n == 0 && TerminalThere()) continue;
+      return 0;
     }
   }
 

@@ -107,8 +107,12 @@ class System {
     ConsoleOut("\r\n");
   }
   virtual void ConsoleFlush() = 0;
-  // One line without its line end; false at the end of input.
+  // One line without its line end, at most 254 bytes; false at the end of
+  // input.
   virtual bool ConsoleIn(std::string* line) = 0;
+  // True when the screen is a terminal that takes UTF-8, so that text in a
+  // DOS code page can be shown in its own characters.
+  virtual bool ConsoleTakesUtf8() { return false; }
 
   // Process. The program's own full path in DOS form. Asked once, at
   // start-up; the host system then tells on standard error of mistakes in
@@ -133,5 +137,10 @@ const std::string& StartPath();
 // True when an error code says that a file, or a folder or drive on its
 // path, is not there (as against one that is there and can't be used).
 bool IsNotFound(int error);
+
+// True when a locale's name (the first set of LC_ALL, LC_CTYPE and LANG)
+// names the UTF-8 character set, written in any case, with or without the
+// dash.
+bool LocaleIsUtf8(std::string_view locale);
 
 }  // namespace platform

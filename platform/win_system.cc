@@ -97,6 +97,7 @@ class WinSystem : public System {
   // What is no disk file (a folder, a device such as NUL or COM1, a pipe)
   // reads as missing.
   int OpenRead(std::string_view name, FileId* file) override {
+    console_.Flush();  // what was said shows before the file is touched
     std::string path(name);
     DWORD attr = GetFileAttributesA(path.c_str());
     if (attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY) != 0) return ERROR_FILE_NOT_FOUND;
@@ -112,6 +113,7 @@ class WinSystem : public System {
   }
 
   int OpenAppend(std::string_view name, FileId* file, std::uint64_t* size) override {
+    console_.Flush();  // what was said shows before the file is touched
     std::string path(name);
     int rc = 0;
     Attributes(path, true, &rc);
@@ -132,6 +134,7 @@ class WinSystem : public System {
   }
 
   int CreateReplacement(std::string_view name, FileId* file, Replacement* r) override {
+    console_.Flush();  // what was said shows before the file is touched
     std::string target(name);
     int rc = 0;
     DWORD attr = Attributes(target, true, &rc);
@@ -237,6 +240,7 @@ class WinSystem : public System {
   // target made read-only meanwhile is refused, as Windows itself does (Wine
   // run by root would replace it).
   int CommitReplacement(const Replacement& r) override {
+    console_.Flush();  // what was said shows before the file is touched
     DWORD attr = GetFileAttributesA(r.target.c_str());
     if (attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_READONLY) != 0) {
       return ERROR_ACCESS_DENIED;
@@ -267,6 +271,7 @@ class WinSystem : public System {
   int SyncFolder(const Replacement&) override { return 0; }
 
   int Delete(std::string_view name) override {
+    console_.Flush();  // what was said shows before the file is touched
     std::string path(name);
     int rc = 0;
     Attributes(path, true, &rc);
@@ -294,6 +299,7 @@ class WinSystem : public System {
   }
 
   int LockFile(std::string_view name, int wait_ms, FileId* lock, FileStamp* stamp) override {
+    console_.Flush();  // what was said shows before the program waits for a file
     *lock = kNoFile;
     *stamp = FileStamp{};
     std::string path(name);
@@ -410,12 +416,16 @@ class WinSystem : public System {
   }
 
   // Reads standard input; a closed pipe or a read error ends the input like
-  // its end.
+  // its end. The console has no end of input: Ctrl-Z, which its read gives
+  // as an empty line, is ignored.
   static std::size_t ReadIn(char* buf, std::size_t cap) {
     HANDLE h = GetStdHandle(STD_INPUT_HANDLE);
-    DWORD n = 0;
-    if (h == nullptr || h == INVALID_HANDLE_VALUE || !ReadFile(h, buf, static_cast<DWORD>(cap), &n, nullptr)) return 0;
-    return n;
+    DWORD mode = 0;
+    for (;;) {
+      DWORD n = 0;
+      if (h == nullptr || h == INVALID_HANDLE_VALUE || !ReadFile(h, buf, static_cast<DWORD>(cap), &n, nullptr)) return 0;
+      if (n > 0 || !GetConsoleMode(h, &mode)) return n;
+    }
   }
 
   // Lets go the locks this program holds on the file `path`.

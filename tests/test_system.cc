@@ -31,6 +31,7 @@ TestSystem::TestSystem(std::string path) : program_path(std::move(path)) {}
 
 int TestSystem::Ask(Op op, std::string_view name) {
   ++calls;
+  trace.push_back(std::string(OpName(op)) + " " + std::string(name));
   return fault ? fault(Call{op, std::string(name)}) : 0;
 }
 
@@ -139,7 +140,10 @@ int TestSystem::StampFile(std::string_view name, platform::FileStamp* stamp) {
   return HostSystem().StampFile(name, stamp);
 }
 
-void TestSystem::ConsoleOut(std::string_view bytes) { output.append(bytes); }
+void TestSystem::ConsoleOut(std::string_view bytes) {
+  output.append(bytes);
+  trace.push_back("console " + std::string(bytes));
+}
 
 bool TestSystem::ConsoleIn(std::string* line) {
   line->clear();

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/system.h"
 
@@ -32,6 +33,10 @@ class TestSystem : public platform::System {
 
   std::string input;   // what standard input holds
   std::string output;  // everything written to the console
+  // Console writes ("console <bytes>") and counted file calls ("<op> <name>")
+  // in the order they were made.
+  std::vector<std::string> trace;
+  bool utf8_screen = false;  // what ConsoleTakesUtf8 answers
   std::string program_path;
   bool no_memory = false;  // the large block can't be had
   // Asked before every counted call; a non-zero result fails the call with
@@ -67,6 +72,7 @@ class TestSystem : public platform::System {
   void ConsoleOut(std::string_view bytes) override;
   void ConsoleFlush() override {}
   bool ConsoleIn(std::string* line) override;
+  bool ConsoleTakesUtf8() override { return utf8_screen; }
   std::string ProgramPath() override { return program_path; }
   void* ReserveBlock(std::size_t bytes) override;
   void ReleaseBlock(void* block) override;

@@ -20,6 +20,8 @@ void ConsoleWriteLine(std::string_view text) {
   platform::Sys().ConsoleOutLine(text);
 }
 
+bool ConsoleTakesUtf8() { return platform::Sys().ConsoleTakesUtf8(); }
+
 Text ConsoleReadLine() {
   if (ErrorPending()) return Text();
   std::string line;

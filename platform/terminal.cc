@@ -1,0 +1,106 @@
+// The terminal behind standard input: see terminal.h. Everything a signal
+// handler touches here is fixed storage and async-signal-safe calls.
+#include "platform/terminal.h"
+
+#include <errno.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstring>
+
+namespace platform {
+namespace {
+
+struct termios kept_mode;
+volatile sig_atomic_t mode_kept = 0;
+volatile sig_atomic_t continued = 0;
+
+// Ctrl-Z while the editor has the terminal: its own mode back, stop, and on
+// going on the editor's mode again and a note to show the line afresh.
+void OnStop(int) {
+  int saved_errno = errno;
+  struct termios editing;
+  bool had_mode = mode_kept && tcgetattr(0, &editing) == 0;
+  if (had_mode) tcsetattr(0, TCSANOW, &kept_mode);
+  signal(SIGTSTP, SIG_DFL);
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+  raise(SIGTSTP);
+  // Going on after fg.
+  struct sigaction sa;
+  std::memset(&sa, 0, sizeof sa);
+  sa.sa_handler = OnStop;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGTSTP, &sa, nullptr);
+  if (had_mode && mode_kept) {
+    tcsetattr(0, TCSANOW, &editing);
+    continued = 1;
+  }
+  errno = saved_errno;
+}
+
+}  // namespace
+
+bool TerminalThere() {
+  struct termios t;
+  return tcgetattr(0, &t) == 0;
+}
+
+bool TerminalGone() {
+  struct termios t;
+  // A hung-up terminal refuses its requests with EIO; anything else that is
+  // not a terminal says ENOTTY.
+  return tcgetattr(0, &t) != 0 && errno == EIO;
+}
+
+void HoldTerminalMode() {
+  static bool stop_handler = false;
+  if (tcgetattr(0, &kept_mode) != 0) return;
+  mode_kept = 1;
+  continued = 0;
+  if (!stop_handler) {
+    // Without SA_RESTART, so that a read waiting for a key learns that the
+    // program went on.
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof sa);
+    sa.sa_handler = OnStop;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGTSTP, &sa, nullptr);
+    stop_handler = true;
+  }
+}
+
+void ReleaseTerminalMode() {
+  if (!mode_kept) return;
+  tcsetattr(0, TCSADRAIN, &kept_mode);
+  mode_kept = 0;
+}
+
+void PutBackTerminalMode() {
+  if (mode_kept) tcsetattr(0, TCSANOW, &kept_mode);
+}
+
+bool TakeContinued() {
+  if (!continued) return false;
+  continued = 0;
+  return true;
+}
+
+void EndAsHangUp() {
+  PutBackTerminalMode();
+  mode_kept = 0;
+  raise(SIGHUP);
+  // Only a blocked or ignored hang-up gets here; it ends the program anyway.
+  signal(SIGHUP, SIG_DFL);
+  sigset_t hup;
+  sigemptyset(&hup);
+  sigaddset(&hup, SIGHUP);
+  sigprocmask(SIG_UNBLOCK, &hup, nullptr);
+  raise(SIGHUP);
+  _exit(128 + SIGHUP);
+}
+
+}  // namespace platform

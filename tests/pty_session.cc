@@ -1,0 +1,197 @@
+// The program at a pseudo-terminal: see pty_session.h.
+#include "tests/pty_session.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <thread>
+
+namespace orvtest {
+namespace {
+
+constexpr auto kPatience = std::chrono::seconds(20);
+
+bool Before(std::chrono::steady_clock::time_point deadline) { return std::chrono::steady_clock::now() < deadline; }
+
+}  // namespace
+
+PtySession::PtySession(const GameTree& tree, const std::vector<std::string>& args,
+                       const std::vector<std::string>& env) {
+  struct winsize size = {};
+  size.ws_row = 25;
+  size.ws_col = 80;
+  if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) return;
+  std::string program = tree.Host(std::string(kOrvelt) + std::string(kProgram));
+  std::string drives = "C=" + tree.root();
+  int pid_pipe[2];
+  if (pipe(pid_pipe) != 0) return;
+  leader_ = fork();
+  if (leader_ == 0) {
+    // The shell's part: lead a session on the terminal and run the program
+    // as its foreground job in a process group of its own.
+    close(master_);
+    close(pid_pipe[0]);
+    setsid();
+    ioctl(slave_, TIOCSCTTY, 0);
+    signal(SIGHUP, SIG_IGN);
+    signal(SIGTTOU, SIG_IGN);
+    pid_t job = fork();
+    if (job == 0) {
+      setpgid(0, 0);
+      tcsetpgrp(slave_, getpid());
+      signal(SIGHUP, SIG_DFL);
+      signal(SIGTTOU, SIG_DFL);
+      dup2(slave_, 0);
+      dup2(slave_, 1);
+      dup2(slave_, 2);
+      if (slave_ > 2) close(slave_);
+      close(pid_pipe[1]);
+      if (chdir(tree.root().c_str()) != 0) _exit(126);
+      setenv("DOS_DRIVES", drives.c_str(), 1);
+      setenv("TERM", "xterm", 1);
+      unsetenv("LC_ALL");
+      unsetenv("LC_CTYPE");
+      unsetenv("LANG");
+      for (const std::string& e : env) putenv(strdup(e.c_str()));
+      std::vector<std::string> words(args);
+      std::vector<char*> argv{program.data()};
+      for (std::string& w : words) argv.push_back(w.data());
+      argv.push_back(nullptr);
+      execv(program.c_str(), argv.data());
+      _exit(127);
+    }
+    setpgid(job, job);
+    if (write(pid_pipe[1], &job, sizeof job) != sizeof job) _exit(125);
+    close(pid_pipe[1]);
+    close(slave_);
+    int status = 0;
+    while (waitpid(job, &status, 0) < 0 && errno == EINTR) {
+    }
+    _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+  }
+  close(pid_pipe[1]);
+  if (read(pid_pipe[0], &pid_, sizeof pid_) != sizeof pid_) pid_ = -1;
+  close(pid_pipe[0]);
+}
+
+PtySession::~PtySession() {
+  if (!ended_ && pid_ > 0) {
+    kill(pid_, SIGKILL);
+    Wait();
+  }
+  if (master_ >= 0) close(master_);
+  if (slave_ >= 0) close(slave_);
+}
+
+void PtySession::Pump(int timeout_ms) {
+  if (master_ < 0) return;
+  struct pollfd p = {master_, POLLIN, 0};
+  if (poll(&p, 1, timeout_ms) <= 0) return;
+  char buf[4096];
+  ssize_t n = read(master_, buf, sizeof buf);
+  if (n > 0) screen_.append(buf, static_cast<std::size_t>(n));
+}
+
+void PtySession::Type(std::string_view keys) {
+  while (!keys.empty() && master_ >= 0) {
+    ssize_t n = write(master_, keys.data(), keys.size());
+    if (n <= 0) return;
+    keys.remove_prefix(static_cast<std::size_t>(n));
+    Pump(0);
+  }
+}
+
+bool PtySession::WaitFor(std::string_view text) {
+  auto deadline = std::chrono::steady_clock::now() + kPatience;
+  for (;;) {
+    std::size_t at = screen_.find(text, seen_);
+    if (at != std::string::npos) {
+      seen_ = at + text.size();
+      return true;
+    }
+    if (!Before(deadline)) return false;
+    char state = State();
+    Pump(50);
+    if ((state == '?' || state == 'Z') && screen_.find(text, seen_) == std::string::npos) {
+      for (int i = 0; i < 5; ++i) Pump(10);  // the last of what it wrote
+      if (screen_.find(text, seen_) == std::string::npos) return false;
+    }
+  }
+}
+
+bool PtySession::WaitIdle(std::string* since) {
+  auto deadline = std::chrono::steady_clock::now() + kPatience;
+  bool idle = false;
+  while (!idle && Before(deadline)) {
+    int waiting = -1;
+    ioctl(slave_, FIONREAD, &waiting);
+    idle = waiting == 0 && State() == 'S';
+    Pump(idle ? 0 : 20);
+  }
+  // Whatever the program wrote before it went to sleep is there now.
+  for (int i = 0; i < 5; ++i) Pump(10);
+  if (since != nullptr) *since = screen_.substr(seen_);
+  seen_ = screen_.size();
+  return idle;
+}
+
+char PtySession::State() const {
+  std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return '?';
+  // The name in brackets may hold blanks: the state follows its ')'.
+  std::size_t close = line.rfind(')');
+  return close == std::string::npos || close + 2 >= line.size() ? '?' : line[close + 2];
+}
+
+bool PtySession::WaitState(char state) const {
+  auto deadline = std::chrono::steady_clock::now() + kPatience;
+  while (State() != state) {
+    if (!Before(deadline)) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+struct termios PtySession::Modes() const {
+  struct termios t = {};
+  tcgetattr(slave_, &t);
+  return t;
+}
+
+void PtySession::HangUp() {
+  close(master_);
+  master_ = -1;
+}
+
+int PtySession::Wait() {
+  if (ended_) return code_;
+  auto deadline = std::chrono::steady_clock::now() + kPatience;
+  for (;;) {
+    int status = 0;
+    pid_t done = waitpid(leader_, &status, WNOHANG);
+    if (done == leader_) {
+      ended_ = true;
+      code_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      return code_;
+    }
+    if (!Before(deadline)) return -1;
+    Pump(20);
+  }
+}
+
+bool SameModes(const struct termios& a, const struct termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+}  // namespace orvtest

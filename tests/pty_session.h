@@ -1,0 +1,67 @@
+// The program run at a pseudo-terminal, as an operator at a terminal runs it:
+// a small stand-in for a shell holds the terminal as session leader and runs
+// the program as the foreground job, so that Ctrl-Z stops it and Ctrl-C
+// reaches it. The test types keys, reads the screen, looks at the terminal's
+// modes and at the program's state in /proc.
+#pragma once
+
+#include <sys/types.h>
+#include <termios.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tests/game_tree.h"
+
+namespace orvtest {
+
+class PtySession {
+ public:
+  // Starts the tree's program with these words and these extra environment
+  // settings ("NAME=value"); TERM is xterm unless given.
+  PtySession(const GameTree& tree, const std::vector<std::string>& args,
+             const std::vector<std::string>& env = {});
+  ~PtySession();
+  PtySession(const PtySession&) = delete;
+  PtySession& operator=(const PtySession&) = delete;
+
+  pid_t pid() const { return pid_; }  // the program's own process
+  void Type(std::string_view keys);
+  // Reads the screen until it holds `text` after what earlier waits took;
+  // false when the program ended or 20 s went by without it.
+  bool WaitFor(std::string_view text);
+  // Everything the screen got since the last WaitFor, after waiting until the
+  // program has taken every typed key and sleeps ('S' in /proc). False when
+  // it does not come to that within 20 s.
+  bool WaitIdle(std::string* since = nullptr);
+  // The program's state letter in /proc/<pid>/stat ('S', 'T', 'R', ...).
+  char State() const;
+  // Waits until the state is `state`; false after 20 s.
+  bool WaitState(char state) const;
+  // The terminal's modes as the program's side sees them.
+  struct termios Modes() const;
+  // Closes the terminal's far end: the terminal hangs up.
+  void HangUp();
+  // Waits for the program to end: its exit code, or 128 + the signal that
+  // ended it; -1 when it does not end within 20 s.
+  int Wait();
+  const std::string& screen() const { return screen_; }
+
+ private:
+  void Pump(int timeout_ms);
+
+  int master_ = -1;
+  int slave_ = -1;
+  pid_t leader_ = -1;
+  pid_t pid_ = -1;
+  std::string screen_;
+  std::size_t seen_ = 0;
+  int code_ = -1;
+  bool ended_ = false;
+};
+
+// Two sets of terminal modes alike in every flag and control character.
+bool SameModes(const struct termios& a, const struct termios& b);
+
+}  // namespace orvtest

@@ -1,0 +1,204 @@
+// The program at a terminal: the end-of-file key, line editing, the 254
+// characters, Ctrl-Z and fg, Ctrl-C and a hang-up, each through a
+// pseudo-terminal with the program as the foreground job.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tests/game_tree.h"
+#include "tests/pty_session.h"
+
+namespace orvtest {
+namespace {
+
+const std::string kCfg = std::string(kOrvelt) + "ORVELT.CFG";
+const char kChoice[] = "Choice [Q]: ";
+const char kFirstQuestion[] = "TIMEOUTSECS (60-3600) [180]: ";
+const std::string kLeft = "\x1b[D";
+const std::string kHome = "\x1b[H";
+const std::string kDelete = "\x1b[3~";
+const char kBackspace[] = "\x7f";
+const char kCtrlD[] = "\x04";
+
+std::string Repeat(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+// Answers every editor question after the first with Enter, up to the save.
+void KeepTheRest(PtySession& term) {
+  for (int i = 2; i <= 33; ++i) {
+    ASSERT_TRUE(term.WaitFor("]: ")) << "question " << i;
+    term.Type("\r");
+  }
+  ASSERT_TRUE(term.WaitFor("Saved ORVELT.CFG.\r"));
+}
+
+TEST(Terminal, EndOfFileKeyChangesNothingAndTheProgramSleeps) {
+  GameTree tree;
+  PtySession term(tree, {});
+  ASSERT_TRUE(term.WaitFor(kChoice));
+  std::string since;
+  // At the menu, on an empty line and after typed text.
+  term.Type(kCtrlD);
+  ASSERT_TRUE(term.WaitIdle(&since));
+  EXPECT_EQ(since, "");
+  EXPECT_EQ(term.State(), 'S');
+  term.Type("c");
+  term.Type(kCtrlD);
+  ASSERT_TRUE(term.WaitIdle(&since));
+  EXPECT_EQ(since.find('\n'), std::string::npos) << since;
+  term.Type("\r");
+  // At the first editor question: nothing is answered and the edit that
+  // follows works on what was typed.
+  ASSERT_TRUE(term.WaitFor(kFirstQuestion));
+  term.Type(kCtrlD);
+  ASSERT_TRUE(term.WaitIdle(&since));
+  EXPECT_EQ(since, "");
+  term.Type("1800" + kLeft + kLeft + kBackspace + kCtrlD + "2");
+  ASSERT_TRUE(term.WaitIdle(&since));
+  EXPECT_EQ(term.State(), 'S');
+  EXPECT_EQ(since.find("MAXGOLD"), std::string::npos) << since;
+  term.Type("\r");
+  KeepTheRest(term);
+  ASSERT_TRUE(term.WaitFor(kChoice));
+  term.Type("q\r");
+  EXPECT_EQ(term.Wait(), 0);
+  EXPECT_NE(tree.Read(kCfg).find("\r\nTIMEOUTSECS = 1200\r\n"), std::string::npos) << tree.Read(kCfg);
+}
+
+TEST(Terminal, EditingKeysAtTheMenu) {
+  // Each line leaves "q" (or nothing, for the default Q) as the answer, so
+  // the program quits; a key that went into the answer would make it show
+  // the menu again.
+  struct Case {
+    const char* name;
+    std::string keys;
+  } cases[] = {
+      {"Ctrl-U clears the line", "XYZ\x15q"},
+      {"Ctrl-W removes the word before the cursor", "q xyz\x17"},
+      {"Backspace", "x\x7fq"},
+      {"Home, Delete and End", "xq" + kHome + kDelete + "\x1b[F"},
+      {"Left and Right", "q" + kLeft + "\x1b[C"},
+      {"cursor and function keys go nowhere",
+       "\x1b[A\x1b[B\x1bOP\x1b[15~\x1b[1;5D\x1b[2~\x1b[5~\x1b[[A\x1bx" + std::string("q")},
+      {"the other sequences of the editing keys", "xq\x1bOH\x1b[3~\x1bOF\x1b[1~\x1b[4~\x1bOD\x1bOC"},
+      {"control keys that edit nothing", "\x01\x02\x05\x06\x07\x0e\x10\x12\x14\x16\x18\x19q"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameTree tree;
+    PtySession term(tree, {});
+    ASSERT_TRUE(term.WaitFor(kChoice));
+    term.Type(c.keys);
+    term.Type("\r");
+    EXPECT_EQ(term.Wait(), 0) << term.screen();
+  }
+}
+
+TEST(Terminal, TypedLineTakesAtMost254Characters) {
+  GameTree tree;
+  PtySession term(tree, {});
+  ASSERT_TRUE(term.WaitFor(kChoice));
+  // 300 keys: 253 x, then q. The 47th q on is refused with a beep each, so
+  // the line is 253 x and one q; with the x deleted, "q" quits.
+  term.Type(std::string(253, 'x') + std::string(47, 'q'));
+  std::string since;
+  ASSERT_TRUE(term.WaitIdle(&since));
+  EXPECT_EQ(std::count(since.begin(), since.end(), '\a'), 46);
+  term.Type(kHome + Repeat(kDelete, 253) + "\r");
+  EXPECT_EQ(term.Wait(), 0) << term.screen().substr(term.screen().size() - 400);
+}
+
+TEST(Terminal, CtrlZAndFgShowThePromptAndLineAgain) {
+  GameTree tree;
+  PtySession term(tree, {});
+  struct termios normal = term.Modes();
+  ASSERT_TRUE(term.WaitFor(kChoice));
+  term.Type("c\r");
+  ASSERT_TRUE(term.WaitFor(kFirstQuestion));
+  term.Type("12");
+  ASSERT_TRUE(term.WaitIdle());
+  EXPECT_FALSE(SameModes(term.Modes(), normal)) << "the editor has the terminal";
+  term.Type("\x1a");
+  ASSERT_TRUE(term.WaitState('T'));
+  EXPECT_TRUE(SameModes(term.Modes(), normal)) << "stopped with the terminal in its normal mode";
+  ASSERT_EQ(kill(term.pid(), SIGCONT), 0);
+  ASSERT_TRUE(term.WaitFor(std::string(kFirstQuestion) + "12"));
+  ASSERT_TRUE(term.WaitIdle());
+  EXPECT_FALSE(SameModes(term.Modes(), normal));
+  term.Type("00\r");
+  ASSERT_TRUE(term.WaitFor("MAXGOLD"));
+  term.Type("\x03");
+  EXPECT_EQ(term.Wait(), 128 + SIGINT);
+  EXPECT_TRUE(SameModes(term.Modes(), normal));
+  EXPECT_FALSE(tree.Exists(kCfg));
+}
+
+TEST(Terminal, CtrlCLeavesTheTerminalInItsNormalMode) {
+  GameTree tree;
+  PtySession term(tree, {});
+  struct termios normal = term.Modes();
+  ASSERT_TRUE(term.WaitFor(kChoice));
+  term.Type("abc");
+  ASSERT_TRUE(term.WaitIdle());
+  EXPECT_FALSE(SameModes(term.Modes(), normal));
+  term.Type("\x03");
+  EXPECT_EQ(term.Wait(), 128 + SIGINT);
+  EXPECT_TRUE(SameModes(term.Modes(), normal));
+}
+
+TEST(Terminal, HangUpEndsTheProgram) {
+  GameTree tree;
+  PtySession term(tree, {});
+  ASSERT_TRUE(term.WaitFor(kChoice));
+  term.Type("c\r");
+  ASSERT_TRUE(term.WaitFor(kFirstQuestion));
+  term.HangUp();
+  EXPECT_EQ(term.Wait(), 128 + SIGHUP);
+  EXPECT_FALSE(tree.Exists(kCfg));
+}
+
+TEST(Terminal, LogInItsOwnCharactersOnlyOnAUtf8Terminal) {
+  const std::string log_line = "`2Day 1: \x80\x82\xB0\xC4\xDB\xE1\xFF end";
+  const std::string utf8_line = "`2Day 1: \xC3\x87\xC3\xA9\xE2\x96\x91\xE2\x94\x80\xE2\x96\x88\xC3\x9F\xC2\xA0 end";
+  struct Case {
+    std::vector<std::string> env;
+    bool utf8;
+  } cases[] = {
+      {{"LANG=en_US.UTF-8"}, true},
+      {{"LANG=C", "LC_CTYPE=C.utf8"}, true},
+      {{"LC_ALL=de_DE.Utf-8", "LANG=C"}, true},
+      {{"LC_ALL=C", "LANG=en_US.UTF-8"}, false},
+      {{"LANG=en_US.ISO-8859-1"}, false},
+      {{}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.env.empty() ? std::string("no locale") : c.env.front());
+    GameTree tree;
+    tree.Write(std::string(kOrvelt) + "ORVELT.LOG", log_line + "\r\n");
+    PtySession term(tree, {}, c.env);
+    ASSERT_TRUE(term.WaitFor(kChoice));
+    term.Type("v\r");
+    ASSERT_TRUE(term.WaitFor(kChoice));
+    term.Type("q\r");
+    EXPECT_EQ(term.Wait(), 0);
+    const std::string& screen = term.screen();
+    EXPECT_NE(screen.find((c.utf8 ? utf8_line : log_line) + "\r"), std::string::npos) << screen;
+  }
+  // Through a pipe the bytes go out as they are, whatever the locale.
+  GameTree tree;
+  tree.Write(std::string(kOrvelt) + "ORVELT.LOG", log_line + "\r\n");
+  setenv("LANG", "en_US.UTF-8", 1);
+  RunResult piped = tree.Run({}, "V\n");
+  unsetenv("LANG");
+  EXPECT_EQ(piped.out, MenuScreen() + log_line + "\r\n" + MenuScreen());
+}
+
+}  // namespace
+}  // namespace orvtest
