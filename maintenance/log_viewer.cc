@@ -3,8 +3,8 @@
 // same memory.
 #include <cstdint>
 
+#include "common/file_names.h"
 #include "common/helpers.h"
-#include "common/module_strings.h"
 #include "maintenance/maintenance.h"
 #include "textio/console.h"
 #include "textio/textfile.h"
@@ -15,7 +15,7 @@ constexpr int kPageLines = 20;
 
 void ViewActivityLog() {
   TextFile log;
-  OpenForReading(log, Join({GameFolder, "ORVELT.LOG"}));
+  OpenForReading(log, ActivityLogFilePath());
   if (TakeError() != 0) {
     ConsoleWriteLine("No ORVELT.LOG yet.");
     return;

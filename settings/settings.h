@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "common/text.h"
+#include "base/text.h"
 
 enum class SettingKind : std::uint8_t { Number = 0, Switch = 1 };
 
