@@ -1,5 +1,5 @@
-// DOS names on a POSIX host: see dos_names.h.
-#include "platform/dos_names.h"
+// DOS names on a POSIX host: see dos_names_posix.h.
+#include "platform/dos_names_posix.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
