@@ -9,7 +9,6 @@
 #include "lord/lord.h"
 #include "maintenance/maintenance.h"
 #include "settings/editor.h"
-#include "settings/settings.h"
 #include "settings/setup.h"
 #include "textio/console.h"
 #include "textio/textfile.h"
