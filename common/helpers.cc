@@ -1,9 +1,9 @@
 // Shared helpers: see helpers.h.
 #include "common/helpers.h"
 
+#include "base/chars.h"
 #include "common/module_strings.h"
 #include "textio/console.h"
-#include "textio/numbers.h"
 
 Text AskWithDefault(std::string_view question, TextPiece default_answer) {
   ConsoleWrite(Join({question, " [", default_answer.chars, "]: "}));
@@ -12,10 +12,9 @@ Text AskWithDefault(std::string_view question, TextPiece default_answer) {
 }
 
 Text TrimBlanks(TextPiece piece) {
-  auto blank = [](char c) { return static_cast<unsigned char>(c) <= 32; };
   std::string_view& text = piece.chars;
-  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
   return piece;
 }
 
@@ -39,5 +38,3 @@ Text DefaultLordFolder() {
   }
   return copy.empty() ? GameFolder : copy;
 }
-
-Text LordPath(TextPiece name) { return Join({LordFolder, name}); }

@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "common/text.h"
+#include "base/text.h"
 
 // Shows `question [default]: `, reads a line and gives it trimmed, or the
 // default (as given) when nothing but blanks was typed.
@@ -18,5 +18,3 @@ Text UpperCase(TextPiece text);
 Text WithBackslash(TextPiece folder);
 // The folder two levels above GameFolder, or GameFolder itself.
 Text DefaultLordFolder();
-// LordFolder followed directly by the name.
-Text LordPath(TextPiece name);

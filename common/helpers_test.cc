@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "common/file_names.h"
 #include "common/module_strings.h"
 #include "tests/test_system.h"
 
@@ -11,17 +12,6 @@ namespace {
 
 using orvtest::TestSystem;
 using orvtest::UseSystem;
-
-TEST(Text, CutAt255) {
-  Text t = std::string(300, 'a');
-  EXPECT_EQ(t.size(), 255u);
-  t = "abc";
-  t += std::string(300, 'b');
-  EXPECT_EQ(t.size(), 255u);
-  t += 'c';
-  EXPECT_EQ(t.back(), 'b');
-  EXPECT_EQ(Join({std::string(200, 'x'), std::string(100, 'y')}).size(), 255u);
-}
 
 // Every way of building a text from a cut one, or of cutting one, leaves it
 // marked; a text that fits stays unmarked.
@@ -68,10 +58,11 @@ TEST(Text, CutMarkFollowsTheText) {
   // The folders derived from a cut orvelt folder, and the names on them.
   GameFolder = Join({"C:\\", std::string(260, 'D'), "\\"});
   EXPECT_TRUE(DefaultLordFolder().cut());
+  EXPECT_TRUE(SettingsFilePath().cut());
   LordFolder = DefaultLordFolder();
-  EXPECT_TRUE(LordPath("3RDPARTY.DAT").cut());
+  EXPECT_TRUE(ModuleListFilePath().cut());
   ResetModuleStrings();
-  EXPECT_FALSE(LordPath("3RDPARTY.DAT").cut());
+  EXPECT_FALSE(ModuleListFilePath().cut());
 }
 
 TEST(AskWithDefault, PromptTrimAndDefault) {
@@ -133,12 +124,28 @@ TEST(DefaultLordFolder, TwoLevelsUp) {
   GameFolder.clear();
 }
 
-TEST(LordPath, FolderAndName) {
-  LordFolder.clear();
-  EXPECT_EQ(LordPath("3RDPARTY.DAT").view(), "3RDPARTY.DAT");
-  LordFolder = "C:\\LORD\\";
-  EXPECT_EQ(LordPath("LOGNOW.TXT").view(), "C:\\LORD\\LOGNOW.TXT");
-  LordFolder.clear();
+// Each file on its own folder, joined as the folder is (with no backslash
+// added), and an empty folder giving the bare name.
+TEST(FileNames, EachOnItsFolder) {
+  struct Case {
+    Text (*path)();
+    const char* game;
+    const char* lord;
+    const char* expected;
+  } cases[] = {
+      {SettingsFilePath, "C:\\ORV\\", "C:\\LORD\\", "C:\\ORV\\ORVELT.CFG"},
+      {GameDataFilePath, "C:\\ORV\\", "C:\\LORD\\", "C:\\ORV\\ORVELT.DAT"},
+      {ActivityLogFilePath, ".\\", "", ".\\ORVELT.LOG"},
+      {ModuleListFilePath, "C:\\ORV\\", "", "3RDPARTY.DAT"},
+      {ModuleListFilePath, "C:\\ORV\\", "C:\\LORD\\", "C:\\LORD\\3RDPARTY.DAT"},
+      {NewsFilePath, "", "C:\\LORD", "C:\\LORDLOGNOW.TXT"},
+  };
+  for (const Case& c : cases) {
+    GameFolder = c.game;
+    LordFolder = c.lord;
+    EXPECT_EQ(c.path().view(), c.expected) << c.game << " " << c.lord;
+  }
+  ResetModuleStrings();
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 // complaint.
 #pragma once
 
-#include "common/text.h"
+#include "base/text.h"
 
 extern Text GameFolder;
 extern Text LordFolder;

@@ -3,6 +3,7 @@
 
 #include <new>
 
+#include "common/file_names.h"
 #include "common/helpers.h"
 #include "common/module_strings.h"
 #include "platform/system.h"
@@ -27,7 +28,7 @@ void ReleaseIgmList() {
 
 Text UseLordFolder(TextPiece folder) {
   LordFolder = folder;
-  return LordPath("3RDPARTY.DAT");
+  return ModuleListFilePath();
 }
 
 bool LoadIgmList(TextPiece path) {
@@ -84,7 +85,7 @@ bool SaveIgmList(TextPiece path, const platform::FileStamp& as_read, bool* chang
 bool IsModuleEntry(std::string_view line) {
   Text upper = UpperCase(line);
   std::string_view u = upper;
-  if (u.find("ORVELT.EXE") != std::string_view::npos) return true;
+  if (u.find(kGameProgramFileName) != std::string_view::npos) return true;
   // The word without its extension, followed by a blank or last on the line,
   // counts only beside this copy's own folder.
   bool word = u.find("ORVELT ") != std::string_view::npos || u.ends_with("ORVELT");
@@ -92,5 +93,5 @@ bool IsModuleEntry(std::string_view line) {
 }
 
 Text ModuleEntryLine(TextPiece folder) {
-  return Join({GameFolder, "ORVELT.EXE", " * ", folder});
+  return Join({GameFolder, kGameProgramFileName, " * ", folder});
 }

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "common/text.h"
+#include "base/text.h"
 #include "platform/system.h"
 
 constexpr int kIgmCapacity = 250;

@@ -2,6 +2,7 @@
 // the opening announced in LORD's daily news.
 #include "lord/lord.h"
 
+#include "common/file_names.h"
 #include "common/helpers.h"
 #include "lord/igm_list.h"
 #include "textio/file_lock.h"
@@ -20,7 +21,7 @@ constexpr std::string_view kNewsLine2 = "                                 `2-`0=
 // another node's news can never land inside them.
 void AnnounceOpening() {
   TextFile news;
-  OpenForAppending(news, LordPath("LOGNOW.TXT"));
+  OpenForAppending(news, NewsFilePath());
   if (TakeError() != 0) return;
   WriteText(news, Join({kNewsLine1, "\r\n", kNewsLine2, "\r\n"}));
   CloseFile(news);

@@ -1,7 +1,7 @@
 // Install into and uninstall from LORD's module list, with their reports.
 #pragma once
 
-#include "common/text.h"
+#include "base/text.h"
 
 bool InstallIntoLord(TextPiece folder);
 bool UninstallFromLord(TextPiece folder);

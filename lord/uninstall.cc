@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "common/file_names.h"
 #include "common/helpers.h"
 #include "lord/igm_list.h"
 #include "textio/console.h"
@@ -75,6 +76,6 @@ bool UninstallFromLord(TextPiece typed_folder) {
     case Outcome::kRemoved:
       break;
   }
-  ConsoleWriteLine(Join({"Removed from ", path, ".  Its files and ORVELT.DAT are still here."}));
+  ConsoleWriteLine(Join({"Removed from ", path, ".  Its files and ", kGameDataFileName, " are still here."}));
   return true;
 }

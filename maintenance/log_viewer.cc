@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
+#include "common/file_names.h"
 #include "common/helpers.h"
-#include "common/module_strings.h"
 #include "maintenance/cp437.h"
 #include "maintenance/maintenance.h"
 #include "textio/console.h"
@@ -23,7 +23,7 @@ void ViewActivityLog() {
   // same for a log of any length: a short log would touch only its first
   // page, a long one all of it.
   std::memset(log.buf, 0, sizeof log.buf);
-  OpenForReading(log, Join({GameFolder, "ORVELT.LOG"}));
+  OpenForReading(log, ActivityLogFilePath());
   if (TakeError() != 0) {
     ConsoleWriteLine("No ORVELT.LOG yet.");
     return;

@@ -1,8 +1,8 @@
 // The reset of the game data: after the operator types YES, ORVELT.DAT is
 // deleted from the orvelt folder so the game starts afresh. Nothing else is
 // touched.
+#include "common/file_names.h"
 #include "common/helpers.h"
-#include "common/module_strings.h"
 #include "maintenance/maintenance.h"
 #include "textio/console.h"
 #include "textio/textfile.h"
@@ -15,12 +15,12 @@ void ResetGameData() {
     ConsoleWriteLine("Nothing changed.");
     return;
   }
-  DeleteFile(Join({GameFolder, "ORVELT.DAT"}));
+  DeleteFile(GameDataFilePath());
   // Whatever made the delete fail (missing, read-only, refused), the file is
   // still as it was, and that is all the operator needs to hear.
   if (TakeError() == 0) {
-    ConsoleWriteLine("ORVELT.DAT deleted - the orvelt starts afresh.");
+    ConsoleWriteLine(Join({kGameDataFileName, " deleted - the orvelt starts afresh."}));
   } else {
-    ConsoleWriteLine("There was no ORVELT.DAT to delete.");
+    ConsoleWriteLine(Join({"There was no ", kGameDataFileName, " to delete."}));
   }
 }

@@ -20,7 +20,11 @@ class BlockInterrupts {
  private:
   unsigned long long saved_[16];  // room for the old signal mask
 };
+// The files to remove on interrupt (interrupt_temps.cc); each system's
+// handler (interrupt_posix.cc, interrupt_win.cc) removes them with its own
+// call, which RemoveRegisteredTemps gives every registered path.
 void RegisterTemp(const char* host_path);
 void UnregisterTemp(const char* host_path);
+void RemoveRegisteredTemps(void (*remove)(const char* host_path));
 
 }  // namespace platform

@@ -1,6 +1,6 @@
 // The narrow interface to the operating system: files named in DOS form, the
-// console and the process. Everything above this layer is portable; a host
-// implementation (posix_system.cc) and test doubles stand behind it.
+// console and the process. Everything above this layer is portable; the two
+// host systems (system_posix.cc, system_win.cc) and test doubles stand behind it.
 #pragma once
 
 #include <cstddef>
@@ -75,7 +75,9 @@ class System {
   // new file is in place whatever this gives.
   virtual int SyncFolder(const Replacement& r) = 0;
   // Removes the name itself (a link, not the file it leads to) when the file
-  // it leads to may be written.
+  // it leads to may be written. Named Delete, not DeleteFile as the file layer
+  // above calls it: windows.h makes DeleteFile a macro, which would capture
+  // the name in the Windows system's own file.
   virtual int Delete(std::string_view name) = 0;
 
   // Recovery steps: best effort, they never report failure.

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "common/file_names.h"
 #include "common/helpers.h"
 #include "settings/settings.h"
 #include "settings/setup.h"
@@ -58,9 +59,11 @@ void EditSettings() {
   ConsoleWriteLine("");
   ConsoleWriteLine("Press Enter to keep a value.  Yes/no settings take Y or N.");
   for (int index = 1; index <= SettingCount(); ++index) AskSetting(index);
-  // A file that the last load found there but could not read may hold the
-  // operator's settings: it is not replaced by what this walk started from.
-  // The answers stay in SetupSettings either way, for the next walk.
-  bool saved = !SetupFileUnreadable() && SaveSettings(SettingsPath(), SetupSettings);
-  ConsoleWriteLine(saved ? "Saved ORVELT.CFG." : "Could not write ORVELT.CFG!");
+  // A file that the last load found unreadable is refused the save (see
+  // setup.h); the answers stay in SetupSettings either way, for the next walk.
+  if (SaveSetupSettings()) {
+    ConsoleWriteLine(Join({"Saved ", kSettingsFileName, "."}));
+  } else {
+    ConsoleWriteLine(Join({"Could not write ", kSettingsFileName, "!"}));
+  }
 }

@@ -6,6 +6,7 @@
 #include <climits>
 #include <string_view>
 
+#include "common/file_names.h"
 #include "common/helpers.h"
 #include "common/module_strings.h"
 #include "platform/system.h"
@@ -63,14 +64,14 @@ bool LoadSettings(TextPiece path, Settings& settings, LoadProblem* problem) {
 
     std::size_t equals = line.view().find('=');
     if (equals == std::string_view::npos) {
-      return Fault(file, Join({"ORVELT.CFG line ", NumberText(line_number), ": no \"=\"."}));
+      return Fault(file, Join({kSettingsFileName, " line ", NumberText(line_number), ": no \"=\"."}));
     }
     Text key = UpperCase(TrimBlanks(line.view().substr(0, equals)));
     Text value = UpperCase(TrimBlanks(line.view().substr(equals + 1)));
 
     int row = FindSetting(key);
     if (row == 0) {
-      return Fault(file, Join({"ORVELT.CFG line ", NumberText(line_number), ": unknown setting \"", key, "\"."}));
+      return Fault(file, Join({kSettingsFileName, " line ", NumberText(line_number), ": unknown setting \"", key, "\"."}));
     }
     std::int32_t number = 0;
     if (SettingIsSwitch(row)) {
@@ -79,10 +80,10 @@ bool LoadSettings(TextPiece path, Settings& settings, LoadProblem* problem) {
       } else if (value == "NO" || value == "OFF" || value == "0") {
         number = 0;
       } else {
-        return Fault(file, Join({"ORVELT.CFG: ", key, " must be yes or no."}));
+        return Fault(file, Join({kSettingsFileName, ": ", key, " must be yes or no."}));
       }
     } else if (!TextToNumber(value, &number) || number < SettingMin(row) || number > SettingMax(row)) {
-      return Fault(file, Join({"ORVELT.CFG: ", key, " must be a number from ", NumberText(SettingMin(row)),
+      return Fault(file, Join({kSettingsFileName, ": ", key, " must be a number from ", NumberText(SettingMin(row)),
                                " to ", NumberText(SettingMax(row)), "."}));
     }
     PutSetting(settings, row, number);
@@ -95,7 +96,7 @@ bool LoadSettings(TextPiece path, Settings& settings, LoadProblem* problem) {
 
   for (int i = 1; i <= SettingCount(); ++i) {
     if (!seen[i - 1]) {
-      LastError = Join({"ORVELT.CFG: the setting ", SettingName(i), " is missing - run ORVECFG."});
+      LastError = Join({kSettingsFileName, ": the setting ", SettingName(i), " is missing - run ORVECFG."});
       return false;
     }
   }

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "common/text.h"
+#include "base/text.h"
 
 enum class SettingKind : std::uint8_t { Number = 0, Switch = 1 };
 
@@ -40,8 +40,8 @@ void PutSetting(Settings& settings, int index, std::int32_t value);
 // Writes the whole file; false when it could not be written.
 bool SaveSettings(TextPiece path, const Settings& settings);
 
-// How a false LoadSettings came about, for callers that must not replace a
-// file they could not read. kUnreadable can also come with true, when a read
+// How a false LoadSettings came about, for a caller that must not replace a
+// file it could not read (setup.h). kUnreadable can also come with true, when a read
 // failed only after all 33 settings had been found.
 enum class LoadProblem {
   kNone,        // no open or read failed: true, or false for the contents

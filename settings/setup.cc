@@ -1,22 +1,26 @@
-// The program's own settings record: see setup.h.
+// The program's own settings record and its file: see setup.h.
 #include "settings/setup.h"
 
-#include "common/module_strings.h"
+#include "common/file_names.h"
 
 Settings SetupSettings;
 
 namespace {
-bool unreadable = false;
+bool found_unreadable = false;
 }
 
-Text SettingsPath() { return Join({GameFolder, "ORVELT.CFG"}); }
-
-bool LoadSetupSettings(LoadProblem* problem) {
-  LoadProblem p = LoadProblem::kNone;
-  bool ok = LoadSettings(SettingsPath(), SetupSettings, &p);
-  unreadable = p == LoadProblem::kUnreadable;
-  if (problem != nullptr) *problem = p;
+bool LoadSetupSettings() {
+  LoadProblem problem = LoadProblem::kNone;
+  bool ok = LoadSettings(SettingsFilePath(), SetupSettings, &problem);
+  found_unreadable = problem == LoadProblem::kUnreadable;
   return ok;
 }
 
-bool SetupFileUnreadable() { return unreadable; }
+bool MaySaveSetupSettings() { return !found_unreadable; }
+
+bool SaveSetupSettings() { return MaySaveSetupSettings() && SaveSettings(SettingsFilePath(), SetupSettings); }
+
+void UseDefaultSetupSettings() {
+  SetDefaults(SetupSettings);
+  found_unreadable = false;
+}

@@ -1,6 +1,7 @@
 // The program's entry: see entry.h.
 #include "shell/entry.h"
 
+#include "common/file_names.h"
 #include "common/helpers.h"
 #include "common/module_strings.h"
 #include "lord/igm_list.h"
@@ -28,19 +29,16 @@ Text LordFolderWord(const std::vector<std::string_view>& words) {
 }
 
 int Defaults() {
-  SetDefaults(SetupSettings);
-  if (!SaveSettings(SettingsPath(), SetupSettings)) return kExitFailed;
-  ConsoleWriteLine(Join({"Wrote ", GameFolder, "ORVELT.CFG"}));
+  UseDefaultSetupSettings();
+  if (!SaveSetupSettings()) return kExitFailed;
+  ConsoleWriteLine(Join({"Wrote ", SettingsFilePath()}));
   return kExitOk;
 }
 
 int Install(const std::vector<std::string_view>& words) {
-  LoadProblem problem = LoadProblem::kNone;
-  if (!LoadSetupSettings(&problem)) {
-    // A file that is there but could not be read is never replaced by a guess.
-    if (problem == LoadProblem::kUnreadable) return kExitFailed;
-    if (!SaveSettings(SettingsPath(), SetupSettings)) return kExitFailed;
-  }
+  // A file that is there but could not be read is refused the save, and the
+  // install does not go on.
+  if (!LoadSetupSettings() && !SaveSetupSettings()) return kExitFailed;
   return InstallIntoLord(LordFolderWord(words)) ? kExitOk : kExitFailed;
 }
 

@@ -2,13 +2,13 @@
 // again after every job until the operator chooses Q.
 #include "shell/menu.h"
 
+#include "common/file_names.h"
 #include "common/helpers.h"
 #include "common/module_strings.h"
 #include "common/version.h"
 #include "lord/lord.h"
 #include "maintenance/maintenance.h"
 #include "settings/editor.h"
-#include "settings/settings.h"
 #include "settings/setup.h"
 #include "textio/console.h"
 #include "textio/textfile.h"
@@ -19,23 +19,22 @@ void ShowScreen() {
   ConsoleWriteLine("");
   ConsoleWriteLine(Join({"Brackenmor's Orvelt ", ORVECFG_VERSION, " set-up      orvelt folder: ", GameFolder}));
   ConsoleWriteLine(std::string(66, '-'));
-  ConsoleWriteLine("  C  Configure every setting (ORVELT.CFG)");
-  ConsoleWriteLine("  I  Install into LORD (3RDPARTY.DAT)");
+  ConsoleWriteLine(Join({"  C  Configure every setting (", kSettingsFileName, ")"}));
+  ConsoleWriteLine(Join({"  I  Install into LORD (", kModuleListFileName, ")"}));
   ConsoleWriteLine("  U  Uninstall from LORD");
-  ConsoleWriteLine("  R  Reset the orvelt (wipe ORVELT.DAT)");
-  ConsoleWriteLine("  V  View the activity log (ORVELT.LOG)");
+  ConsoleWriteLine(Join({"  R  Reset the orvelt (wipe ", kGameDataFileName, ")"}));
+  ConsoleWriteLine(Join({"  V  View the activity log (", kActivityLogFileName, ")"}));
   ConsoleWriteLine("  Q  Quit");
 }
 
 Text AskLordFolder() { return AskWithDefault("Your LORD folder", DefaultLordFolder()); }
 
 void InstallSequence() {
-  LoadProblem problem = LoadProblem::kNone;
   // A file that is there but could not be read is left alone: no message,
   // no save.
-  if (!LoadSetupSettings(&problem) && problem != LoadProblem::kUnreadable) {
-    ConsoleWriteLine("No valid ORVELT.CFG yet - writing the defaults (change them with C).");
-    SaveSettings(SettingsPath(), SetupSettings);
+  if (!LoadSetupSettings() && MaySaveSetupSettings()) {
+    ConsoleWriteLine(Join({"No valid ", kSettingsFileName, " yet - writing the defaults (change them with C)."}));
+    SaveSetupSettings();
   }
   InstallIntoLord(AskLordFolder());
 }

@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "common/text.h"
+#include "base/text.h"
 
 void ConsoleWrite(std::string_view text);
 void ConsoleWriteLine(std::string_view text);

@@ -1,7 +1,7 @@
 // Locks on shared files: see file_lock.h.
 #include "textio/file_lock.h"
 
-#include "common/text.h"
+#include "base/text.h"
 #include "textio/textfile.h"
 
 FileLock::~FileLock() { Unlock(*this); }

@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-#include "common/text.h"
+#include "base/text.h"
 #include "platform/system.h"
 
 // How long a lock that another program holds is waited for.

@@ -85,12 +85,4 @@ TEST(NumberText, AgreesWithTextToNumber) {
   }
 }
 
-TEST(UpperChar, OnlyAsciiLetters) {
-  EXPECT_EQ(UpperChar('a'), 'A');
-  EXPECT_EQ(UpperChar('z'), 'Z');
-  for (int c : {64, 91, 96, 123, 48, 57, 128, 200, 255}) {
-    EXPECT_EQ(UpperChar(static_cast<char>(c)), static_cast<char>(c)) << c;
-  }
-}
-
 }  // namespace

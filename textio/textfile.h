@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "common/text.h"
+#include "base/text.h"
 #include "platform/system.h"
 
 enum class FileState { kClosed, kReading, kWriting };

@@ -1,5 +1,4 @@
 // Removal of unfinished temporary files on interrupt: see interrupt.h.
-// The table is fixed so that the handler touches no allocator.
 #include "platform/interrupt.h"
 
 #include <signal.h>
@@ -12,22 +11,14 @@
 namespace platform {
 namespace {
 
-constexpr int kSlots = 8;
-constexpr int kPathMax = 4096;
-
 // Every signal whose default action ends the program and that a user, a
 // terminal or a limit may send while a file is being written.
 const int kCleanupSignals[] = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT, SIGUSR1,
                                SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU};
 
-char paths[kSlots][kPathMax];
-volatile sig_atomic_t used[kSlots];
-
 void OnSignal(int sig) {
   PutBackTerminalMode();  // a line editor may have the terminal in raw mode
-  for (int i = 0; i < kSlots; ++i) {
-    if (used[i]) unlink(paths[i]);
-  }
+  RemoveRegisteredTemps([](const char* host_path) { unlink(host_path); });
   signal(sig, SIG_DFL);
   raise(sig);
 }
@@ -64,26 +55,6 @@ BlockInterrupts::BlockInterrupts() {
 
 BlockInterrupts::~BlockInterrupts() {
   sigprocmask(SIG_SETMASK, reinterpret_cast<sigset_t*>(saved_), nullptr);
-}
-
-void RegisterTemp(const char* host_path) {
-  if (std::strlen(host_path) >= kPathMax) return;
-  for (int i = 0; i < kSlots; ++i) {
-    if (!used[i]) {
-      std::strcpy(paths[i], host_path);
-      used[i] = 1;
-      return;
-    }
-  }
-}
-
-void UnregisterTemp(const char* host_path) {
-  for (int i = 0; i < kSlots; ++i) {
-    if (used[i] && std::strcmp(paths[i], host_path) == 0) {
-      used[i] = 0;
-      return;
-    }
-  }
 }
 
 }  // namespace platform

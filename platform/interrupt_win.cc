@@ -6,18 +6,10 @@
 // have, keeping the lock so that no new temporary file appears meanwhile.
 #include <windows.h>
 
-#include <cstring>
-
 #include "platform/interrupt.h"
 
 namespace platform {
 namespace {
-
-constexpr int kSlots = 8;
-constexpr int kPathMax = 4096;
-
-char paths[kSlots][kPathMax];
-volatile LONG used[kSlots];
 
 struct Lock {
   Lock() { InitializeCriticalSection(&section); }
@@ -31,9 +23,7 @@ CRITICAL_SECTION* Guard() {
 
 BOOL WINAPI OnControl(DWORD) {
   EnterCriticalSection(Guard());
-  for (int i = 0; i < kSlots; ++i) {
-    if (used[i]) DeleteFileA(paths[i]);
-  }
+  RemoveRegisteredTemps([](const char* host_path) { DeleteFileA(host_path); });
   return FALSE;
 }
 
@@ -47,25 +37,5 @@ void InstallInterruptCleanup() {
 BlockInterrupts::BlockInterrupts() { EnterCriticalSection(Guard()); }
 
 BlockInterrupts::~BlockInterrupts() { LeaveCriticalSection(Guard()); }
-
-void RegisterTemp(const char* host_path) {
-  if (std::strlen(host_path) >= kPathMax) return;
-  for (int i = 0; i < kSlots; ++i) {
-    if (!used[i]) {
-      std::strcpy(paths[i], host_path);
-      InterlockedExchange(&used[i], 1);
-      return;
-    }
-  }
-}
-
-void UnregisterTemp(const char* host_path) {
-  for (int i = 0; i < kSlots; ++i) {
-    if (used[i] && std::strcmp(paths[i], host_path) == 0) {
-      InterlockedExchange(&used[i], 0);
-      return;
-    }
-  }
-}
 
 }  // namespace platform

@@ -1,4 +1,4 @@
-#include "platform/dos_names.h"
+#include "platform/dos_names_posix.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-// DOS names on a POSIX host: see dos_names.h.
-#include "platform/dos_names.h"
+// DOS names on a POSIX host: see dos_names_posix.h.
+#include "platform/dos_names_posix.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -7,26 +7,23 @@
 #include <string>
 #include <vector>
 
+#include "base/chars.h"
 #include "platform/system.h"
 
 namespace platform {
 namespace {
 
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
-
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (Upper(a[i]) != Upper(b[i])) return false;
+    if (UpperChar(a[i]) != UpperChar(b[i])) return false;
   }
   return true;
 }
 
-bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
-
 std::string UpperAll(std::string_view s) {
   std::string out(s);
-  for (char& c : out) c = Upper(c);
+  for (char& c : out) c = UpperChar(c);
   return out;
 }
 
@@ -118,7 +115,7 @@ DriveMap ParseDriveMap(std::string_view entries, std::vector<std::string>* probl
     entries = end == std::string_view::npos ? std::string_view() : entries.substr(end + 1);
     if (entry.empty()) continue;
     std::string quoted = "\"" + std::string(entry) + "\"";
-    char letter = Upper(entry[0]);
+    char letter = UpperChar(entry[0]);
     if (entry.size() < 3 || entry[1] != '=' || entry[2] != '/' || letter < 'A' || letter > 'Z' ||
         IsBlank(entry.back())) {
       tell("cannot read " + quoted + ", ignored");
@@ -143,7 +140,7 @@ std::string HostPathToDos(std::string_view host_path, const DriveMap& drives) {
   std::string out;
   if (best >= 0) {
     out = std::string(1, static_cast<char>('A' + best)) + ":\\";
-    for (char c : host_path.substr(best_len + 1)) out += c == '/' ? '\\' : Upper(c);
+    for (char c : host_path.substr(best_len + 1)) out += c == '/' ? '\\' : UpperChar(c);
     return out;
   }
   for (char c : host_path) out += c == '/' ? '\\' : c;
@@ -180,8 +177,8 @@ int DosNameToHost(std::string_view name, const DriveMap& drives, std::string* ho
   std::string folder;  // host folder so far, ending in "/" unless empty
   char drive = 0;
   bool absolute = false;
-  if (name.size() >= 2 && name[1] == ':' && Upper(name[0]) >= 'A' && Upper(name[0]) <= 'Z') {
-    drive = Upper(name[0]);
+  if (name.size() >= 2 && name[1] == ':' && UpperChar(name[0]) >= 'A' && UpperChar(name[0]) <= 'Z') {
+    drive = UpperChar(name[0]);
     const std::string& root = drives.root[drive - 'A'];
     if (root.empty()) return kErrNoDrive;
     folder = root == "/" ? "/" : root + "/";

@@ -1,6 +1,6 @@
 // Links, kept attributes and stale temporary files of a replacement: see
-// posix_replacement.h.
-#include "platform/posix_replacement.h"
+// replacement_posix.h.
+#include "platform/replacement_posix.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -7,12 +7,12 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "platform/console_buffer.h"
+#include "platform/host_system.h"
 #include "platform/interrupt.h"
 #include "platform/system.h"
 
@@ -92,7 +92,7 @@ bool TryLock(HANDLE h) {
   return LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at) != 0;
 }
 
-class WinSystem : public System {
+class WinSystem : public HostSystemBase {
  public:
   // What is no disk file (a folder, a device such as NUL or COM1, a pipe)
   // reads as missing.
@@ -147,24 +147,17 @@ class WinSystem : public System {
                      FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
       if (keep == 0) keep = FILE_ATTRIBUTE_NORMAL;
     }
-    static unsigned counter = 0;
     std::string temp;
     HANDLE h = INVALID_HANDLE_VALUE;
-    {
-      // No interrupt between creating the file and registering it for removal.
-      BlockInterrupts blocked;
-      for (int tries = 0; h == INVALID_HANDLE_VALUE && tries < 100; ++tries) {
-        temp = target + "." + std::to_string(GetCurrentProcessId()) + "." +
-               std::to_string(++counter) + ".tmp";
-        // Shared for deletion so that the interrupt handler can remove it
-        // while it is still open.
-        h = CreateFileA(temp.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                        CREATE_NEW, keep, nullptr);
-        if (h == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) return Err();
-      }
-      if (h == INVALID_HANDLE_VALUE) return ERROR_FILE_EXISTS;
-      RegisterTemp(temp.c_str());
-    }
+    // Shared for deletion so that the interrupt handler can remove it while
+    // it is still open.
+    auto create = [&h, keep](const std::string& temp_name) {
+      h = CreateFileA(temp_name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                      keep, nullptr);
+      return h != INVALID_HANDLE_VALUE ? 0 : Err();
+    };
+    rc = CreateTempBeside(target, GetCurrentProcessId(), ERROR_FILE_EXISTS, create, &temp);
+    if (rc != 0) return rc;
     r->temp = temp;
     r->target = target;
     *file = Keep(h);
@@ -372,9 +365,6 @@ class WinSystem : public System {
       buf.resize(buf.size() * 2);
     }
   }
-
-  void* ReserveBlock(std::size_t bytes) override { return std::malloc(bytes); }
-  void ReleaseBlock(void* block) override { std::free(block); }
 
  private:
   // Handles are kept in a table and named by their index, which fits a

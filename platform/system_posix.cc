@@ -20,10 +20,11 @@
 #include <vector>
 
 #include "platform/console_buffer.h"
-#include "platform/dos_names.h"
+#include "platform/dos_names_posix.h"
+#include "platform/host_system.h"
 #include "platform/interrupt.h"
 #include "platform/line_editor.h"
-#include "platform/posix_replacement.h"
+#include "platform/replacement_posix.h"
 #include "platform/system.h"
 #include "platform/terminal.h"
 
@@ -163,7 +164,7 @@ void Nap() {
   nanosleep(&ten_ms, nullptr);
 }
 
-class PosixSystem : public System {
+class PosixSystem : public HostSystemBase {
  public:
   int OpenRead(std::string_view name, FileId* file) override {
     console_.Flush();  // what was said shows before the file is touched
@@ -203,22 +204,13 @@ class PosixSystem : public System {
       if (int rc = MayWrite(host, st)) return rc;
     }
     RemoveStaleTemps(host);
-    static unsigned counter = 0;
     std::string temp;
     int fd = -1;
-    int rc = 0;
-    {
-      // No interrupt between creating the file and registering it for removal.
-      BlockInterrupts blocked;
-      for (int tries = 0; fd < 0 && tries < 100; ++tries) {
-        temp = host + "." + std::to_string(getpid()) + "." + std::to_string(++counter) + ".tmp";
-        fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) break;
-      }
-      if (fd < 0) rc = errno == EEXIST ? EEXIST : Err();
-      if (fd >= 0) RegisterTemp(temp.c_str());
-    }
-    if (fd < 0) return rc;
+    auto create = [&fd](const std::string& temp_name) {
+      fd = open(temp_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      return fd >= 0 ? 0 : Err();
+    };
+    if (int rc = CreateTempBeside(host, static_cast<unsigned long>(getpid()), EEXIST, create, &temp)) return rc;
     r->temp = temp;
     r->target = host;
     if (exists) {
@@ -426,9 +418,6 @@ class PosixSystem : public System {
     own_folders = OwnFolders(path, drives);
     return path.empty() ? "" : HostPathToDos(path, drives);
   }
-
-  void* ReserveBlock(std::size_t bytes) override { return std::malloc(bytes); }
-  void ReleaseBlock(void* block) override { std::free(block); }
 
  private:
   // Hands the bytes to standard output.

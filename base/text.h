@@ -52,7 +52,6 @@ class Text {
   bool cut() const { return cut_; }
   const char* data() const { return data_; }
   char operator[](std::size_t i) const { return data_[i]; }
-  char front() const { return data_[0]; }
   char back() const { return data_[len_ - 1]; }
   std::string_view view() const { return std::string_view(data_, len_); }
   operator std::string_view() const { return view(); }  // NOLINT
@@ -76,11 +75,6 @@ class Text {
     return *this;
   }
   void pop_back() { --len_; }
-  void pop_front() { erase_front(1); }
-  void erase_front(std::size_t n) {
-    std::memmove(data_, data_ + n, len_ - n);
-    len_ = static_cast<unsigned char>(len_ - n);
-  }
   void set(std::size_t i, char c) { data_[i] = c; }
   void clear() {
     len_ = 0;

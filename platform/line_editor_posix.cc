@@ -5,7 +5,7 @@
 // part of a cursor or function key reaches the line. Every character that
 // would go into the line passes Insert, which refuses it when the line is
 // full. The program's own signal handling stays in place (EL_SIGNAL off):
-// terminal.cc puts the terminal's mode back on Ctrl-Z, Ctrl-C and the rest.
+// terminal_posix.cc puts the terminal's mode back on Ctrl-Z, Ctrl-C and the rest.
 #include "platform/line_editor.h"
 
 #include <errno.h>

@@ -1,0 +1,29 @@
+// What the two host systems (system_posix.cc, system_win.cc) do alike: the
+// temporary file of a replacement made under a fresh name beside its target
+// and registered for removal on interrupt, and the one large block.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+
+#include "platform/system.h"
+
+namespace platform {
+
+// Creates a temporary file beside `target`, named after it, the process
+// `process` and a counter, trying up to 100 names until one is new.
+// `create` makes the file under the name it is given, only if the name is
+// new: 0, `exists` when the name is taken, or another error, which ends the
+// tries. The file is registered for removal on interrupt before interrupts
+// are let through again. On success *temp is its name.
+int CreateTempBeside(const std::string& target, unsigned long process, int exists,
+                     const std::function<int(const std::string& name)>& create, std::string* temp);
+
+class HostSystemBase : public System {
+ public:
+  void* ReserveBlock(std::size_t bytes) override;
+  void ReleaseBlock(void* block) override;
+};
+
+}  // namespace platform
