@@ -52,6 +52,29 @@ std::wstring Wide(const std::string& name) {
   return out;
 }
 
+// The full path of a name: ReplaceFileW wants no relative names.
+std::wstring FullPath(const std::string& name) {
+  std::wstring wide = Wide(name);
+  DWORD n = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (n == 0) return wide;
+  std::wstring full(n, L'\0');
+  n = GetFullPathNameW(wide.c_str(), n, full.data(), nullptr);
+  full.resize(n);
+  return full;
+}
+
+// The full path of an existing file with its last part spelled as on disk,
+// so that replacing 3rdparty.dat by the name 3RDPARTY.DAT keeps its case.
+std::wstring AsOnDisk(const std::string& name) {
+  std::wstring full = FullPath(name);
+  WIN32_FIND_DATAW found;
+  HANDLE h = FindFirstFileW(full.c_str(), &found);
+  if (h == INVALID_HANDLE_VALUE) return full;
+  FindClose(h);
+  std::size_t slash = full.find_last_of(L"\\/");
+  return full.substr(0, slash == std::wstring::npos ? 0 : slash + 1) + found.cFileName;
+}
+
 FileStamp StampOf(const BY_HANDLE_FILE_INFORMATION& info) {
   FileStamp s;
   s.exists = true;
@@ -246,7 +269,7 @@ class WinSystem : public HostSystemBase {
     bool exists = attr != INVALID_FILE_ATTRIBUTES;
     auto put_in_place = [&]() -> bool {
       if (exists) {
-        return ReplaceFileW(Wide(r.target).c_str(), Wide(r.temp).c_str(), nullptr,
+        return ReplaceFileW(AsOnDisk(r.target).c_str(), FullPath(r.temp).c_str(), nullptr,
                             REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != 0;
       }
       return MoveFileExA(r.temp.c_str(), r.target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
