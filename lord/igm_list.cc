@@ -7,6 +7,7 @@
 #include "common/helpers.h"
 #include "common/module_strings.h"
 #include "platform/system.h"
+#include "textio/file_lock.h"
 #include "textio/textfile.h"
 
 IgmListTable IgmList;
@@ -80,6 +81,24 @@ bool SaveIgmList(TextPiece path, const platform::FileStamp& as_read, bool* chang
   bool ok = WriteIgmList(file);
   *changed = TakeError() == kErrChanged;
   return ok;
+}
+
+ListOutcome SaveLockedIgmList(TextPiece path, const platform::FileStamp& as_read) {
+  bool changed = false;
+  if (SaveIgmList(path, as_read, &changed)) return ListOutcome::kSaved;
+  return changed ? ListOutcome::kChanged : ListOutcome::kUnwritable;
+}
+
+ListOutcome ChangeIgmList(const Text& path, const std::function<ListOutcome(const platform::FileStamp&)>& step) {
+  ListOutcome outcome = ListOutcome::kUnreadable;
+  Change change = ChangeFile(path, [&](const platform::FileStamp& as_read) {
+    outcome = step(as_read);
+    return outcome != ListOutcome::kChanged;
+  });
+  if (change == Change::kNotLocked) outcome = ListOutcome::kUnreadable;
+  if (change == Change::kKeptChanging) outcome = ListOutcome::kUnwritable;
+  TakeError();
+  return outcome;
 }
 
 bool IsModuleEntry(std::string_view line) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 #include "base/text.h"
@@ -34,4 +35,17 @@ bool SaveIgmList(TextPiece path);
 // while it still has the stamp `as_read`; *changed tells when it had not.
 bool SaveIgmList(TextPiece path, const platform::FileStamp& as_read, bool* changed);
 bool IsModuleEntry(std::string_view line);
+
+// What one load, decision and save of the list came to.
+enum class ListOutcome { kUnreadable, kTooLong, kEntryTooLong, kAlreadyIn, kNotIn, kUnwritable, kChanged, kSaved };
+
+// Saves the list loaded under the file's lock: kSaved, kChanged when another
+// program changed the file after `as_read`, or kUnwritable.
+ListOutcome SaveLockedIgmList(TextPiece path, const platform::FileStamp& as_read);
+
+// Runs a job's load, decision and save of the list (`step`) under the lock
+// of `path`; when another program changed the list meanwhile, the step runs
+// again on the list as it is now, so that the job does what it would have
+// done had it started after the other program. Leaves no error pending.
+ListOutcome ChangeIgmList(const Text& path, const std::function<ListOutcome(const platform::FileStamp&)>& step);
 Text ModuleEntryLine(TextPiece folder);

@@ -5,7 +5,6 @@
 #include "common/file_names.h"
 #include "common/helpers.h"
 #include "lord/igm_list.h"
-#include "textio/file_lock.h"
 #include "textio/console.h"
 #include "textio/textfile.h"
 
@@ -28,25 +27,20 @@ void AnnounceOpening() {
   TakeError();
 }
 
-// What one load, decision and save of the list came to.
-enum class Outcome { kUnreadable, kAlreadyIn, kTooLong, kEntryTooLong, kUnwritable, kChanged, kAdded };
-
-Outcome AddEntry(const Text& path, const Text& entry, const platform::FileStamp& as_read) {
-  if (!LoadIgmList(path)) return Outcome::kUnreadable;
+ListOutcome AddEntry(const Text& path, const Text& entry, const platform::FileStamp& as_read) {
+  if (!LoadIgmList(path)) return ListOutcome::kUnreadable;
   for (int k = 0; k < IgmList.count; ++k) {
-    if (IsModuleEntry(IgmList.lines[k])) return Outcome::kAlreadyIn;
+    if (IsModuleEntry(IgmList.lines[k])) return ListOutcome::kAlreadyIn;
   }
   // No room for the pair, or a file that was not read whole: writing it back
   // would lose the lines the table could not hold.
-  if (IgmList.count + 2 > kIgmCapacity || IgmList.cut) return Outcome::kTooLong;
+  if (IgmList.count + 2 > kIgmCapacity || IgmList.cut) return ListOutcome::kTooLong;
   // An entry cut short would name some other program for LORD to run.
-  if (entry.cut()) return Outcome::kEntryTooLong;
+  if (entry.cut()) return ListOutcome::kEntryTooLong;
   IgmList.lines[IgmList.count] = entry;
   IgmList.lines[IgmList.count + 1] = ModuleDisplayName;
   IgmList.count = static_cast<std::int16_t>(IgmList.count + 2);
-  bool changed = false;
-  if (!SaveIgmList(path, as_read, &changed)) return changed ? Outcome::kChanged : Outcome::kUnwritable;
-  return Outcome::kAdded;
+  return SaveLockedIgmList(path, as_read);
 }
 
 }  // namespace
@@ -57,33 +51,27 @@ bool InstallIntoLord(TextPiece typed_folder) {
   Text entry = ModuleEntryLine(folder);
   // Another program that changed the list meanwhile makes the job start
   // again on the list as it is now: a second install then finds the entry.
-  Outcome outcome = Outcome::kUnreadable;
-  Change change = ChangeFile(path, [&](const platform::FileStamp& as_read) {
-    outcome = AddEntry(path, entry, as_read);
-    return outcome != Outcome::kChanged;
-  });
-  if (change == Change::kNotLocked) outcome = Outcome::kUnreadable;
-  if (change == Change::kKeptChanging) outcome = Outcome::kUnwritable;
-  TakeError();
-
+  ListOutcome outcome =
+      ChangeIgmList(path, [&](const platform::FileStamp& as_read) { return AddEntry(path, entry, as_read); });
   switch (outcome) {
-    case Outcome::kUnreadable:
+    case ListOutcome::kUnreadable:
       ConsoleWriteLine(Join({"Cannot read ", path, " - is ", folder, " your LORD folder?"}));
       return false;
-    case Outcome::kAlreadyIn:
+    case ListOutcome::kAlreadyIn:
       ConsoleWriteLine(Join({"Brackenmor's Orvelt is already in ", path, "."}));
       return true;
-    case Outcome::kTooLong:
+    case ListOutcome::kTooLong:
       ConsoleWriteLine(Join({path, " is too long."}));
       return false;
-    case Outcome::kEntryTooLong:
+    case ListOutcome::kEntryTooLong:
       ConsoleWriteLine(Join({"The orvelt folder's path is too long for ", path, "."}));
       return false;
-    case Outcome::kUnwritable:
-    case Outcome::kChanged:
+    case ListOutcome::kNotIn:  // not an outcome of adding
+    case ListOutcome::kUnwritable:
+    case ListOutcome::kChanged:
       ConsoleWriteLine(Join({"Cannot write ", path, "."}));
       return false;
-    case Outcome::kAdded:
+    case ListOutcome::kSaved:
       break;
   }
   ConsoleWriteLine(Join({"Added to ", path, ":"}));

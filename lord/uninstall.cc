@@ -8,7 +8,6 @@
 #include "common/helpers.h"
 #include "lord/igm_list.h"
 #include "textio/console.h"
-#include "textio/file_lock.h"
 #include "textio/textfile.h"
 
 namespace {
@@ -19,14 +18,11 @@ void RemovePair(int k) {
   IgmList.count = static_cast<std::int16_t>(std::max(IgmList.count - 2, k));
 }
 
-// What one load, decision and save of the list came to.
-enum class Outcome { kUnreadable, kTooLong, kNotIn, kUnwritable, kChanged, kRemoved };
-
-Outcome RemoveEntries(const Text& path, const platform::FileStamp& as_read) {
-  if (!LoadIgmList(path)) return Outcome::kUnreadable;
+ListOutcome RemoveEntries(const Text& path, const platform::FileStamp& as_read) {
+  if (!LoadIgmList(path)) return ListOutcome::kUnreadable;
   // An entry beyond what the table holds could be neither seen nor kept, so a
   // file that was not read whole is left alone.
-  if (IgmList.cut) return Outcome::kTooLong;
+  if (IgmList.cut) return ListOutcome::kTooLong;
   bool found = false;
   int k = 0;
   while (k < IgmList.count) {
@@ -37,10 +33,8 @@ Outcome RemoveEntries(const Text& path, const platform::FileStamp& as_read) {
     RemovePair(k);  // the line moved into place k is tested next
     found = true;
   }
-  if (!found) return Outcome::kNotIn;
-  bool changed = false;
-  if (!SaveIgmList(path, as_read, &changed)) return changed ? Outcome::kChanged : Outcome::kUnwritable;
-  return Outcome::kRemoved;
+  if (!found) return ListOutcome::kNotIn;
+  return SaveLockedIgmList(path, as_read);
 }
 
 }  // namespace
@@ -50,30 +44,25 @@ bool UninstallFromLord(TextPiece typed_folder) {
   Text path = UseLordFolder(folder);
   // Another program that changed the list meanwhile makes the job start
   // again on the list as it is now.
-  Outcome outcome = Outcome::kUnreadable;
-  Change change = ChangeFile(path, [&](const platform::FileStamp& as_read) {
-    outcome = RemoveEntries(path, as_read);
-    return outcome != Outcome::kChanged;
-  });
-  if (change == Change::kNotLocked) outcome = Outcome::kUnreadable;
-  if (change == Change::kKeptChanging) outcome = Outcome::kUnwritable;
-  TakeError();
-
+  ListOutcome outcome =
+      ChangeIgmList(path, [&](const platform::FileStamp& as_read) { return RemoveEntries(path, as_read); });
   switch (outcome) {
-    case Outcome::kUnreadable:
+    case ListOutcome::kUnreadable:
       ConsoleWriteLine(Join({"Cannot read ", path, "."}));
       return false;
-    case Outcome::kTooLong:
+    case ListOutcome::kTooLong:
       ConsoleWriteLine(Join({path, " is too long."}));
       return false;
-    case Outcome::kNotIn:
+    case ListOutcome::kNotIn:
       ConsoleWriteLine(Join({"The orvelt is not in ", path, "."}));
       return true;
-    case Outcome::kUnwritable:
-    case Outcome::kChanged:
+    case ListOutcome::kEntryTooLong:  // outcomes of adding, not of removing
+    case ListOutcome::kAlreadyIn:
+    case ListOutcome::kUnwritable:
+    case ListOutcome::kChanged:
       ConsoleWriteLine(Join({"Cannot write ", path, "."}));
       return false;
-    case Outcome::kRemoved:
+    case ListOutcome::kSaved:
       break;
   }
   ConsoleWriteLine(Join({"Removed from ", path, ".  Its files and ", kGameDataFileName, " are still here."}));
