@@ -16,6 +16,14 @@ namespace orvtest {
 namespace {
 
 const std::string kCfg = std::string(kOrvelt) + "ORVELT.CFG";
+#if defined(ORVECFG_LINE_EDITOR)
+constexpr bool kLineEditor = true;
+#else
+constexpr bool kLineEditor = false;
+#endif
+#define SKIP_WITHOUT_LINE_EDITOR() \
+  if (!kLineEditor) GTEST_SKIP() << "built without libedit: the terminal edits the lines itself"
+
 const char kChoice[] = "Choice [Q]: ";
 const char kFirstQuestion[] = "TIMEOUTSECS (60-3600) [180]: ";
 const std::string kLeft = "\x1b[D";
@@ -40,6 +48,7 @@ void KeepTheRest(PtySession& term) {
 }
 
 TEST(Terminal, EndOfFileKeyChangesNothingAndTheProgramSleeps) {
+  SKIP_WITHOUT_LINE_EDITOR();  // the walk edits its answer with the cursor keys
   GameTree tree;
   PtySession term(tree, {});
   ASSERT_TRUE(term.WaitFor(kChoice));
@@ -73,6 +82,7 @@ TEST(Terminal, EndOfFileKeyChangesNothingAndTheProgramSleeps) {
 }
 
 TEST(Terminal, EditingKeysAtTheMenu) {
+  SKIP_WITHOUT_LINE_EDITOR();
   // Each line leaves "q" (or nothing, for the default Q) as the answer, so
   // the program quits; a key that went into the answer would make it show
   // the menu again.
@@ -102,6 +112,7 @@ TEST(Terminal, EditingKeysAtTheMenu) {
 }
 
 TEST(Terminal, TypedLineTakesAtMost254Characters) {
+  SKIP_WITHOUT_LINE_EDITOR();
   GameTree tree;
   PtySession term(tree, {});
   ASSERT_TRUE(term.WaitFor(kChoice));
@@ -116,6 +127,7 @@ TEST(Terminal, TypedLineTakesAtMost254Characters) {
 }
 
 TEST(Terminal, CtrlZAndFgShowThePromptAndLineAgain) {
+  SKIP_WITHOUT_LINE_EDITOR();
   GameTree tree;
   PtySession term(tree, {});
   struct termios normal = term.Modes();
@@ -147,7 +159,9 @@ TEST(Terminal, CtrlCLeavesTheTerminalInItsNormalMode) {
   ASSERT_TRUE(term.WaitFor(kChoice));
   term.Type("abc");
   ASSERT_TRUE(term.WaitIdle());
-  EXPECT_FALSE(SameModes(term.Modes(), normal));
+  if (kLineEditor) {
+    EXPECT_FALSE(SameModes(term.Modes(), normal)) << "the editor has the terminal in its own mode";
+  }
   term.Type("\x03");
   EXPECT_EQ(term.Wait(), 128 + SIGINT);
   EXPECT_TRUE(SameModes(term.Modes(), normal));
