@@ -92,13 +92,15 @@ PtySession::~PtySession() {
   if (slave_ >= 0) close(slave_);
 }
 
-void PtySession::Pump(int timeout_ms) {
-  if (master_ < 0) return;
+std::size_t PtySession::Pump(int timeout_ms) {
+  if (master_ < 0) return 0;
   struct pollfd p = {master_, POLLIN, 0};
-  if (poll(&p, 1, timeout_ms) <= 0) return;
+  if (poll(&p, 1, timeout_ms) <= 0) return 0;
   char buf[4096];
   ssize_t n = read(master_, buf, sizeof buf);
-  if (n > 0) screen_.append(buf, static_cast<std::size_t>(n));
+  if (n <= 0) return 0;
+  screen_.append(buf, static_cast<std::size_t>(n));
+  return static_cast<std::size_t>(n);
 }
 
 void PtySession::Type(std::string_view keys) {
@@ -130,18 +132,19 @@ bool PtySession::WaitFor(std::string_view text) {
 
 bool PtySession::WaitIdle(std::string* since) {
   auto deadline = std::chrono::steady_clock::now() + kPatience;
-  bool idle = false;
-  while (!idle && Before(deadline)) {
+  // Idle is asleep with every key taken and nothing more shown, several
+  // looks in a row: a program asleep in a write of its echo has more to show.
+  int quiet = 0;
+  while (quiet < 3 && Before(deadline)) {
     int waiting = -1;
     ioctl(slave_, FIONREAD, &waiting);
-    idle = waiting == 0 && State() == 'S';
-    Pump(idle ? 0 : 20);
+    bool asleep = waiting == 0 && State() == 'S';
+    bool shown = Pump(20) > 0;
+    quiet = asleep && !shown ? quiet + 1 : 0;
   }
-  // Whatever the program wrote before it went to sleep is there now.
-  for (int i = 0; i < 5; ++i) Pump(10);
   if (since != nullptr) *since = screen_.substr(seen_);
   seen_ = screen_.size();
-  return idle;
+  return quiet >= 3;
 }
 
 char PtySession::State() const {

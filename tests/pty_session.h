@@ -8,6 +8,7 @@
 #include <sys/types.h>
 #include <termios.h>
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,7 +50,7 @@ class PtySession {
   const std::string& screen() const { return screen_; }
 
  private:
-  void Pump(int timeout_ms);
+  std::size_t Pump(int timeout_ms);  // the bytes it read
 
   int master_ = -1;
   int slave_ = -1;
