@@ -41,9 +41,8 @@ Outcome AddEntry(const Text& path, const Text& entry, const platform::FileStamp&
   if (IgmList.count + 2 > kIgmCapacity || IgmList.cut) return Outcome::kTooLong;
   // An entry cut short would name some other program for LORD to run.
   if (entry.cut()) return Outcome::kEntryTooLong;
-  IgmList.lines[IgmList.count] = entry;
-  IgmList.lines[IgmList.count + 1] = ModuleDisplayName;
-  IgmList.count = static_cast<std::int16_t>(IgmList.count + 2);
+  AddIgmLine(entry);
+  AddIgmLine(ModuleDisplayName);
   bool changed = false;
   if (!SaveIgmList(path, as_read, &changed)) return changed ? Outcome::kChanged : Outcome::kUnwritable;
   return Outcome::kAdded;

@@ -3,7 +3,6 @@
 // same memory. On a terminal that takes UTF-8 the log's DOS characters are
 // shown as what they stand for; anywhere else its bytes go out as they are.
 #include <cstdint>
-#include <cstring>
 #include <string>
 
 #include "common/file_names.h"
@@ -19,10 +18,6 @@ constexpr int kPageLines = 20;
 
 void ViewActivityLog() {
   TextFile log;
-  // The read buffer touched whole at once, so that the viewer's memory is the
-  // same for a log of any length: a short log would touch only its first
-  // page, a long one all of it.
-  std::memset(log.buf, 0, sizeof log.buf);
   OpenForReading(log, ActivityLogFilePath());
   if (TakeError() != 0) {
     ConsoleWriteLine("No ORVELT.LOG yet.");
