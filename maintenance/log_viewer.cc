@@ -4,6 +4,7 @@
 // shown as what they stand for; anywhere else its bytes go out as they are.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "common/file_names.h"
 #include "common/helpers.h"
@@ -28,14 +29,23 @@ void ViewActivityLog() {
   const bool own_characters = ConsoleTakesUtf8();
   std::string shown_line;
   while (!AtEnd(log)) {
-    if (own_characters) {
-      shown_line.clear();
-      AppendCp437AsUtf8(ReadLine(log), &shown_line);
-      ConsoleWriteLine(shown_line);
+    // Lines that go out as they stand in the file go to the console as one
+    // run, up to the next pause.
+    int run = kPageLines - static_cast<int>(shown % kPageLines);
+    std::string_view plain = own_characters ? std::string_view() : TakePlainLines(log, &run);
+    if (!plain.empty()) {
+      ConsoleWrite(plain);
+      shown += run;
     } else {
-      ConsoleWriteLine(ReadLine(log));
+      if (own_characters) {
+        shown_line.clear();
+        AppendCp437AsUtf8(ReadLine(log), &shown_line);
+        ConsoleWriteLine(shown_line);
+      } else {
+        ConsoleWriteLine(ReadLine(log));
+      }
+      ++shown;
     }
-    ++shown;
     if (shown % kPageLines == 0) {
       ConsoleWrite("-- Enter for more, Q to stop -- ");
       if (UpperCase(ConsoleReadLine()) == "Q") break;

@@ -61,6 +61,12 @@ Text ReadLine(TextFile& file);
 // ReadLine that also tells, in *cut, whether the line was longer than 255
 // characters, so that a caller who must write the file back can refuse.
 Text ReadLine(TextFile& file, bool* cut);
+// The whole lines ahead in the read buffer, at most *lines of them, that
+// ReadLine would return as they stand: each ends in CR LF and holds no other
+// CR, LF or Ctrl-Z and at most 255 characters. Takes them and returns their
+// bytes, line ends included; *lines becomes how many (none when the next
+// line is not such a line or is not in the buffer whole).
+std::string_view TakePlainLines(TextFile& file, int* lines);
 bool AtEnd(TextFile& file);
 void WriteText(TextFile& file, std::string_view text);
 void WriteLineEnd(TextFile& file);
