@@ -48,7 +48,8 @@ void ViewActivityLog() {
     }
     if (shown % kPageLines == 0) {
       ConsoleWrite("-- Enter for more, Q to stop -- ");
-      if (UpperCase(ConsoleReadLine()) == "Q") break;
+      // Once the input has ended every reply is empty: none need be read.
+      if (!ConsoleInputEnded() && UpperCase(ConsoleReadLine()) == "Q") break;
     }
   }
   // A read that failed has simply ended the listing; neither it nor a failed

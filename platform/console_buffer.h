@@ -63,6 +63,9 @@ class ConsoleBuffer {
     return prompt;
   }
 
+  // The input has ended and every line of it was taken.
+  bool InputEnded() const { return in_eof_ && in_pos_ == in_fill_; }
+
   // One line without its LF; false at the end of input, which lasts.
   bool In(std::string* line) {
     line->clear();

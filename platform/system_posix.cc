@@ -382,6 +382,7 @@ class PosixSystem : public HostSystemBase {
   void ConsoleOut(std::string_view bytes) override { console_.Out(bytes); }
   void ConsoleOutLine(std::string_view bytes) override { console_.OutLine(bytes); }
   void ConsoleFlush() override { console_.Flush(); }
+  bool ConsoleInputEnded() override { return console_.InputEnded(); }
   bool ConsoleIn(std::string* line) override {
     // At a terminal on both sides the line editor shows the prompt that is
     // still in the console block and reads the line.
