@@ -19,6 +19,9 @@ constexpr int kPageLines = 20;
 
 void ViewActivityLog() {
   TextFile log;
+  // A log may be long: it is read in blocks of 64 KiB, in few reads.
+  char block[1 << 16];
+  UseReadBuffer(log, block, sizeof block);
   OpenForReading(log, ActivityLogFilePath());
   if (TakeError() != 0) {
     ConsoleWriteLine("No ORVELT.LOG yet.");

@@ -119,7 +119,7 @@ int Peek(TextFile& file) {
   if (file.pos < file.fill) return static_cast<unsigned char>(file.buf[file.pos]);
   if (file.at_eof || pending != 0) return -1;
   std::size_t got = 0;
-  int rc = Sys().Read(file.id, file.buf, TextFile::kReadBuffer, &got);
+  int rc = Sys().Read(file.id, file.buf, file.buf_size, &got);
   if (rc != 0) {
     pending = rc;
     return -1;
@@ -213,6 +213,11 @@ TextFile::~TextFile() {
   } else {
     Sys().Close(id);
   }
+}
+
+void UseReadBuffer(TextFile& file, char* block, std::size_t size) {
+  file.buf = block;
+  file.buf_size = size;
 }
 
 void OpenForReading(TextFile& file, TextPiece name) {
