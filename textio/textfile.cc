@@ -353,12 +353,15 @@ void WriteText(TextFile& file, std::string_view text) {
       text.size() > TextFile::kWriteBuffer - file.fill) {
     Flush(file);  // the whole text goes in the next write
   }
+  // A new file goes to the system in blocks as large as the read buffer:
+  // nothing reads it before it is whole, so only its bytes matter.
+  std::size_t block = file.appending ? TextFile::kWriteBuffer : file.buf_size;
   while (!text.empty() && pending == 0) {
-    std::size_t n = std::min(text.size(), TextFile::kWriteBuffer - file.fill);
+    std::size_t n = std::min(text.size(), block - file.fill);
     std::memcpy(file.buf + file.fill, text.data(), n);
     file.fill += n;
     text.remove_prefix(n);
-    if (file.fill == TextFile::kWriteBuffer) Flush(file);
+    if (file.fill == block) Flush(file);
   }
 }
 

@@ -168,7 +168,8 @@ TEST(TextFiles, FailedWriteLeavesOldBytesAndNoTemporary) {
     {
       TextFile f;
       OpenForWriting(f, tree.Host("F.TXT"));
-      for (int i = 0; i < 50; ++i) WriteText(f, "0123456789012345678901234567890123456789\r\n");
+      // More than two blocks of the write buffer, so that a write fails after one went out.
+      for (int i = 0; i < 250; ++i) WriteText(f, "0123456789012345678901234567890123456789\r\n");
       CloseFile(f);
       EXPECT_NE(TakeError(), 0) << orvtest::OpName(failing);
       CloseFile(f);  // closing again after the error is taken does not commit
