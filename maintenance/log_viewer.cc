@@ -19,8 +19,8 @@ constexpr int kPageLines = 20;
 
 void ViewActivityLog() {
   TextFile log;
-  // A log may be long: it is read in blocks of 64 KiB, in few reads.
-  char block[1 << 16];
+  // A log may be long: it is read in blocks of 128 KiB, in few reads.
+  char block[1 << 17];
   UseReadBuffer(log, block, sizeof block);
   OpenForReading(log, ActivityLogFilePath());
   if (TakeError() != 0) {
