@@ -15,11 +15,13 @@ IgmListTable IgmList;
 bool ReserveIgmList() {
   void* block = platform::Sys().ReserveBlock(kIgmCapacity * sizeof(Text));
   if (block == nullptr) return false;
-  IgmList.lines = new (block) Text[kIgmCapacity];
+  IgmList.lines = static_cast<Text*>(block);
   IgmList.count = 0;
   IgmList.cut = false;
   return true;
 }
+
+void AddIgmLine(TextPiece line) { new (&IgmList.lines[IgmList.count++]) Text(line); }
 
 void ReleaseIgmList() {
   if (IgmList.lines == nullptr) return;
@@ -43,7 +45,7 @@ bool LoadIgmList(TextPiece path) {
     Text line = ReadLine(file, &long_line);
     if (ErrorPending()) break;
     if (long_line) IgmList.cut = true;
-    IgmList.lines[IgmList.count++] = line;
+    AddIgmLine(line);
   }
   // A read that failed part way leaves only some of the file in the table:
   // no caller may write that back, so it counts as a failed load.

@@ -13,7 +13,10 @@
 constexpr int kIgmCapacity = 250;
 
 struct IgmListTable {
-  Text* lines = nullptr;  // the reserved block; line k of the file is lines[k - 1]
+  // The reserved block; line k of the file is lines[k - 1]. Only the first
+  // `count` hold texts: the rest is memory not yet touched, filled by
+  // AddIgmLine, so a run that never loads the list never touches it.
+  Text* lines = nullptr;
   std::int16_t count = 0;
   // Set by LoadIgmList: the file held more than the table could take (more
   // than 250 lines, or a line longer than 255 characters).
@@ -25,6 +28,8 @@ extern IgmListTable IgmList;
 // Reserves the block of 250 texts for the whole run; false when it can't be had.
 bool ReserveIgmList();
 void ReleaseIgmList();
+// Puts `line` after the last line of the table, which must have room.
+void AddIgmLine(TextPiece line);
 
 constexpr std::string_view ModuleDisplayName = "`%Brackenmor's `0Orvelt";
 

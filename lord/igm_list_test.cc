@@ -201,7 +201,7 @@ TEST_F(IgmListTest, SaveFailuresKeepTheOldFile) {
   for (const Case& c : cases) {
     tree.Write(kList, old);
     IgmList.count = 0;
-    for (int k = 0; k < 20; ++k) IgmList.lines[IgmList.count++] = std::string(100, 'n');
+    for (int k = 0; k < 20; ++k) AddIgmLine(std::string(100, 'n'));
     TestSystem sys;
     sys.fault = [&](const orvtest::Call& call) { return call.op == c.op ? c.rc : 0; };
     {
@@ -217,8 +217,8 @@ TEST_F(IgmListTest, SaveFailuresKeepTheOldFile) {
 TEST_F(IgmListTest, SaveRefusedByReadOnlyFile) {
   tree.Write(kList, "old\r\n");
   tree.SetReadOnly(kList);
-  IgmList.count = 1;
-  IgmList.lines[0] = "new";
+  IgmList.count = 0;
+  AddIgmLine("new");
   EXPECT_FALSE(SaveIgmList(Path()));
   EXPECT_EQ(TakeError(), 0);
   EXPECT_EQ(tree.Read(kList), "old\r\n");

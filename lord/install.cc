@@ -37,9 +37,8 @@ ListOutcome AddEntry(const Text& path, const Text& entry, const platform::FileSt
   if (IgmList.count + 2 > kIgmCapacity || IgmList.cut) return ListOutcome::kTooLong;
   // An entry cut short would name some other program for LORD to run.
   if (entry.cut()) return ListOutcome::kEntryTooLong;
-  IgmList.lines[IgmList.count] = entry;
-  IgmList.lines[IgmList.count + 1] = ModuleDisplayName;
-  IgmList.count = static_cast<std::int16_t>(IgmList.count + 2);
+  AddIgmLine(entry);
+  AddIgmLine(ModuleDisplayName);
   return SaveLockedIgmList(path, as_read);
 }
 

@@ -3,8 +3,8 @@
 // same memory. On a terminal that takes UTF-8 the log's DOS characters are
 // shown as what they stand for; anywhere else its bytes go out as they are.
 #include <cstdint>
-#include <cstring>
 #include <string>
+#include <string_view>
 
 #include "common/file_names.h"
 #include "common/helpers.h"
@@ -19,10 +19,9 @@ constexpr int kPageLines = 20;
 
 void ViewActivityLog() {
   TextFile log;
-  // The read buffer touched whole at once, so that the viewer's memory is the
-  // same for a log of any length: a short log would touch only its first
-  // page, a long one all of it.
-  std::memset(log.buf, 0, sizeof log.buf);
+  // A log may be long: it is read in blocks of 128 KiB, in few reads.
+  char block[1 << 17];
+  UseReadBuffer(log, block, sizeof block);
   OpenForReading(log, ActivityLogFilePath());
   if (TakeError() != 0) {
     ConsoleWriteLine("No ORVELT.LOG yet.");
@@ -33,17 +32,27 @@ void ViewActivityLog() {
   const bool own_characters = ConsoleTakesUtf8();
   std::string shown_line;
   while (!AtEnd(log)) {
-    if (own_characters) {
-      shown_line.clear();
-      AppendCp437AsUtf8(ReadLine(log), &shown_line);
-      ConsoleWriteLine(shown_line);
+    // Lines that go out as they stand in the file go to the console as one
+    // run, up to the next pause.
+    int run = kPageLines - static_cast<int>(shown % kPageLines);
+    std::string_view plain = own_characters ? std::string_view() : TakePlainLines(log, &run);
+    if (!plain.empty()) {
+      ConsoleWrite(plain);
+      shown += run;
     } else {
-      ConsoleWriteLine(ReadLine(log));
+      if (own_characters) {
+        shown_line.clear();
+        AppendCp437AsUtf8(ReadLine(log), &shown_line);
+        ConsoleWriteLine(shown_line);
+      } else {
+        ConsoleWriteLine(ReadLine(log));
+      }
+      ++shown;
     }
-    ++shown;
     if (shown % kPageLines == 0) {
       ConsoleWrite("-- Enter for more, Q to stop -- ");
-      if (UpperCase(ConsoleReadLine()) == "Q") break;
+      // Once the input has ended every reply is empty: none need be read.
+      if (!ConsoleInputEnded() && UpperCase(ConsoleReadLine()) == "Q") break;
     }
   }
   // A read that failed has simply ended the listing; neither it nor a failed

@@ -24,9 +24,7 @@ class ConsoleBuffer {
   // dropped as it is read, so a line without end takes no more memory.
   static constexpr std::size_t kMaxLine = 254;
 
-  // The output page is touched once here, so the program's memory is the
-  // same however much it goes on to show.
-  ConsoleBuffer(WriteFn write, ReadFn read) : write_(write), read_(read) { std::memset(out_, 0, sizeof out_); }
+  ConsoleBuffer(WriteFn write, ReadFn read) : write_(write), read_(read) {}
 
   void Out(std::string_view bytes) {
     if (bytes.size() > sizeof out_ - out_fill_) {
@@ -65,6 +63,9 @@ class ConsoleBuffer {
     return prompt;
   }
 
+  // The input has ended and every line of it was taken.
+  bool InputEnded() const { return in_eof_ && in_pos_ == in_fill_; }
+
   // One line without its LF; false at the end of input, which lasts.
   bool In(std::string* line) {
     line->clear();
@@ -88,15 +89,17 @@ class ConsoleBuffer {
   }
 
  private:
+  // The counts come before the blocks, in the page the object starts on: a
+  // short run touches no page of a block it does not fill.
   WriteFn write_;
   ReadFn read_;
-  // Output gathered in large blocks: a long log goes out in few writes.
-  char out_[1 << 16];
   std::size_t out_fill_ = 0;
-  char in_[4096];
   std::size_t in_pos_ = 0;
   std::size_t in_fill_ = 0;
   bool in_eof_ = false;
+  // Output gathered in large blocks: a long log goes out in few writes.
+  char out_[1 << 16];
+  char in_[4096];
 };
 
 }  // namespace platform

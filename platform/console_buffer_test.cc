@@ -52,10 +52,12 @@ TEST(ConsoleBuffer, LineKeepsItsFirst254BytesAndDropsTheRest) {
     EXPECT_LE(line.capacity(), 512u);
     ASSERT_TRUE(console->In(&line));
     EXPECT_EQ(line, "next");
+    EXPECT_FALSE(console->InputEnded()) << "a line is still waiting";
     ASSERT_TRUE(console->In(&line));
     EXPECT_EQ(line, "last");
     EXPECT_FALSE(console->In(&line));
     EXPECT_EQ(line, "");
+    EXPECT_TRUE(console->InputEnded());
   }
 }
 

@@ -170,19 +170,29 @@ int KeepAttributes(int fd, const std::string& path, const struct stat& old) {
 void RemoveStaleTemps(const std::string& target) {
   std::size_t slash = target.rfind('/');
   std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-  DIR* dir = opendir(FolderOf(target).c_str());
-  if (dir == nullptr) return;
-  while (dirent* e = readdir(dir)) {
-    pid_t pid = TempOwner(e->d_name, base);
-    // A process that is there (EPERM says it is someone else's) keeps its
-    // file; so does this process.
-    if (pid <= 1 || pid == getpid() || kill(pid, 0) == 0 || errno != ESRCH) continue;
-    struct stat st;
-    if (fstatat(dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) {
-      unlinkat(dirfd(dir), e->d_name, 0);
+  int dir = open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return;
+  // The folder's entries read straight into a small block on the stack: the
+  // library's reader would take a 32 KiB block from the heap for a folder of
+  // a dozen names.
+  alignas(dirent64) char entries[2048];
+  for (;;) {
+    ssize_t got = getdents64(dir, entries, sizeof entries);
+    if (got <= 0) break;
+    for (ssize_t at = 0; at < got;) {
+      const auto* e = reinterpret_cast<const dirent64*>(entries + at);
+      at += e->d_reclen;
+      pid_t pid = TempOwner(e->d_name, base);
+      // A process that is there (EPERM says it is someone else's) keeps its
+      // file; so does this process.
+      if (pid <= 1 || pid == getpid() || kill(pid, 0) == 0 || errno != ESRCH) continue;
+      struct stat st;
+      if (fstatat(dir, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) {
+        unlinkat(dir, e->d_name, 0);
+      }
     }
   }
-  closedir(dir);
+  close(dir);
 }
 
 }  // namespace platform

@@ -112,6 +112,9 @@ class System {
   // One line without its line end, at most 254 bytes; false at the end of
   // input.
   virtual bool ConsoleIn(std::string* line) = 0;
+  // True once the input has ended with every line read: each later
+  // ConsoleIn gives nothing. False where that can't be told cheaply.
+  virtual bool ConsoleInputEnded() { return false; }
   // True when the screen is a terminal that takes UTF-8, so that text in a
   // DOS code page can be shown in its own characters.
   virtual bool ConsoleTakesUtf8() { return false; }

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/console_buffer.h"
@@ -382,6 +384,24 @@ class PosixSystem : public HostSystemBase {
   void ConsoleOut(std::string_view bytes) override { console_.Out(bytes); }
   void ConsoleOutLine(std::string_view bytes) override { console_.OutLine(bytes); }
   void ConsoleFlush() override { console_.Flush(); }
+  bool ConsoleInputEnded() override { return console_.InputEnded(); }
+
+  // A block straight from the system: its pages are touched only as it
+  // fills, and the heap's small allocations don't land past its end.
+  void* ReserveBlock(std::size_t bytes) override {
+    void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (block == MAP_FAILED) return nullptr;
+    blocks_.emplace_back(block, bytes);
+    return block;
+  }
+  void ReleaseBlock(void* block) override {
+    for (auto it = blocks_.begin(); it != blocks_.end(); ++it) {
+      if (it->first != block) continue;
+      munmap(block, it->second);
+      blocks_.erase(it);
+      return;
+    }
+  }
   bool ConsoleIn(std::string* line) override {
     // At a terminal on both sides the line editor shows the prompt that is
     // still in the console block and reads the line.
@@ -446,6 +466,7 @@ class PosixSystem : public HostSystemBase {
   }
 
   ConsoleBuffer console_{WriteOut, ReadIn};
+  std::vector<std::pair<void*, std::size_t>> blocks_;  // reserved, with their sizes
 };
 
 }  // namespace

@@ -728,7 +728,7 @@ Loaded LoadWithFailingRead(const GameTree& tree, const std::string& bytes, int f
 }
 
 // A valid file of more than one read buffer: `first` settings, then comment
-// lines past the first 64 KiB, then the rest.
+// lines past the first read buffer, then the rest.
 std::string BigFile(int first) {
   std::string bytes;
   auto line = [](int i) {

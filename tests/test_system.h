@@ -72,6 +72,7 @@ class TestSystem : public platform::System {
   void ConsoleOut(std::string_view bytes) override;
   void ConsoleFlush() override {}
   bool ConsoleIn(std::string* line) override;
+  bool ConsoleInputEnded() override { return in_pos_ >= input.size(); }
   bool ConsoleTakesUtf8() override { return utf8_screen; }
   std::string ProgramPath() override { return program_path; }
   void* ReserveBlock(std::size_t bytes) override;

@@ -20,6 +20,8 @@ void ConsoleWriteLine(std::string_view text) {
   platform::Sys().ConsoleOutLine(text);
 }
 
+bool ConsoleInputEnded() { return platform::Sys().ConsoleInputEnded(); }
+
 bool ConsoleTakesUtf8() { return platform::Sys().ConsoleTakesUtf8(); }
 
 Text ConsoleReadLine() {

@@ -12,5 +12,7 @@ void ConsoleWriteLine(std::string_view text);
 // The typed line without its line end, at most 254 characters; an empty line
 // at the end of input.
 Text ConsoleReadLine();
+// True once the input has ended: every later ConsoleReadLine is empty.
+bool ConsoleInputEnded();
 // True when the screen takes UTF-8 (a terminal with such a locale).
 bool ConsoleTakesUtf8();

@@ -119,7 +119,7 @@ int Peek(TextFile& file) {
   if (file.pos < file.fill) return static_cast<unsigned char>(file.buf[file.pos]);
   if (file.at_eof || pending != 0) return -1;
   std::size_t got = 0;
-  int rc = Sys().Read(file.id, file.buf, TextFile::kReadBuffer, &got);
+  int rc = Sys().Read(file.id, file.buf, file.buf_size, &got);
   if (rc != 0) {
     pending = rc;
     return -1;
@@ -141,6 +141,19 @@ bool IsStop(char c) { return c == '\n' || c == '\r' || c == kCtrlZ; }
 // A log is scanned sixteen bytes at a time where the processor has the
 // instructions for it, eight at a time elsewhere.
 #if defined(__SSE2__)
+// Bit i set where byte i of the 64 at p is below 32: every line end and
+// Ctrl-Z is, and few other bytes of a log are.
+std::uint64_t ControlMask(const char* p) {
+  const __m128i top = _mm_set1_epi8(31);
+  std::uint64_t mask = 0;
+  for (int j = 0; j < 4; ++j) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * j));
+    auto bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, top), v)));
+    mask |= static_cast<std::uint64_t>(bits) << (16 * j);
+  }
+  return mask;
+}
+
 std::size_t StopAt(const char* p, std::size_t n) {
   const __m128i lf = _mm_set1_epi8('\n');
   const __m128i cr = _mm_set1_epi8('\r');
@@ -185,6 +198,12 @@ std::size_t StopAt(const char* p, std::size_t n) {
 }
 #endif
 
+// Takes the first n bytes at p, the file's read position, and returns them.
+std::string_view TakeBytes(TextFile& file, const char* p, std::size_t n) {
+  file.pos += n;
+  return std::string_view(p, n);
+}
+
 }  // namespace
 
 TextFile::~TextFile() {
@@ -194,6 +213,11 @@ TextFile::~TextFile() {
   } else {
     Sys().Close(id);
   }
+}
+
+void UseReadBuffer(TextFile& file, char* block, std::size_t size) {
+  file.buf = block;
+  file.buf_size = size;
 }
 
 void OpenForReading(TextFile& file, TextPiece name) {
@@ -282,6 +306,41 @@ Text ReadLine(TextFile& file, bool* cut) {
   return line;
 }
 
+std::string_view TakePlainLines(TextFile& file, int* lines) {
+  int wanted = *lines;
+  *lines = 0;
+  if (!Ready(file, FileState::kReading)) return {};
+  const char* p = file.buf + file.pos;
+  std::size_t avail = file.fill - file.pos;
+  std::size_t end = 0;  // just past the last line taken
+  // Whether the stop at k ends a plain line that starts at `end`.
+  auto plain_end = [&](std::size_t k) {
+    return k - end <= Text::kMax && k + 1 < avail && p[k] == '\r' && p[k + 1] == '\n';
+  };
+#if defined(__SSE2__)
+  // 64 bytes at a time, every control byte in them at once: most lines of a
+  // log hold none but their line end.
+  for (std::size_t i = end; i + 64 <= avail && i <= end + Text::kMax; i += 64) {
+    std::uint64_t mask = ControlMask(p + i);
+    if (end > i) mask &= ~std::uint64_t{0} << (end - i);  // the LF of a line end already taken
+    while (mask != 0) {
+      std::size_t k = i + static_cast<std::size_t>(std::countr_zero(mask));
+      if (!plain_end(k)) return TakeBytes(file, p, end);
+      end = k + 2;
+      if (++*lines == wanted) return TakeBytes(file, p, end);
+      mask = end - i >= 64 ? 0 : mask & (~std::uint64_t{0} << (end - i));
+    }
+  }
+#endif
+  while (*lines < wanted) {
+    std::size_t k = end + StopAt(p + end, std::min(avail - end, Text::kMax + 1));
+    if (!plain_end(k)) break;
+    end = k + 2;
+    ++*lines;
+  }
+  return TakeBytes(file, p, end);
+}
+
 bool AtEnd(TextFile& file) {
   if (!Ready(file, FileState::kReading)) return true;
   int c = Peek(file);
@@ -294,12 +353,15 @@ void WriteText(TextFile& file, std::string_view text) {
       text.size() > TextFile::kWriteBuffer - file.fill) {
     Flush(file);  // the whole text goes in the next write
   }
+  // A new file goes to the system in blocks as large as the read buffer:
+  // nothing reads it before it is whole, so only its bytes matter.
+  std::size_t block = file.appending ? TextFile::kWriteBuffer : file.buf_size;
   while (!text.empty() && pending == 0) {
-    std::size_t n = std::min(text.size(), TextFile::kWriteBuffer - file.fill);
+    std::size_t n = std::min(text.size(), block - file.fill);
     std::memcpy(file.buf + file.fill, text.data(), n);
     file.fill += n;
     text.remove_prefix(n);
-    if (file.fill == TextFile::kWriteBuffer) Flush(file);
+    if (file.fill == block) Flush(file);
   }
 }
 

@@ -26,7 +26,10 @@ struct TextFile {
   TextFile& operator=(const TextFile&) = delete;
   ~TextFile();  // a file left open is closed; an unfinished write is undone
 
-  static constexpr std::size_t kReadBuffer = 1 << 16;
+  // The file's own read buffer, enough for a settings file or a module list
+  // in a few reads; a long file is read through a larger one that the
+  // caller gives (UseReadBuffer).
+  static constexpr std::size_t kReadBuffer = 1 << 12;
   static constexpr std::size_t kWriteBuffer = 256;
 
   Text name;
@@ -45,8 +48,15 @@ struct TextFile {
   std::size_t pos = 0;
   std::size_t fill = 0;
   bool at_eof = false;  // the system has no more bytes after the buffer
-  char buf[kReadBuffer];
+  char* buf = own;
+  std::size_t buf_size = kReadBuffer;
+  char own[kReadBuffer];
 };
+
+// Reads `file` through the `size` bytes at `block` in place of its own
+// buffer, from its next open on; `block` outlives the file's use and holds at
+// least TextFile::kReadBuffer bytes.
+void UseReadBuffer(TextFile& file, char* block, std::size_t size);
 
 void OpenForReading(TextFile& file, TextPiece name);
 void OpenForWriting(TextFile& file, TextPiece name);
@@ -61,6 +71,12 @@ Text ReadLine(TextFile& file);
 // ReadLine that also tells, in *cut, whether the line was longer than 255
 // characters, so that a caller who must write the file back can refuse.
 Text ReadLine(TextFile& file, bool* cut);
+// The whole lines ahead in the read buffer, at most *lines of them, that
+// ReadLine would return as they stand: each ends in CR LF and holds no other
+// CR, LF or Ctrl-Z and at most 255 characters. Takes them and returns their
+// bytes, line ends included; *lines becomes how many (none when the next
+// line is not such a line or is not in the buffer whole).
+std::string_view TakePlainLines(TextFile& file, int* lines);
 bool AtEnd(TextFile& file);
 void WriteText(TextFile& file, std::string_view text);
 void WriteLineEnd(TextFile& file);

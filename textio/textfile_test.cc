@@ -88,6 +88,55 @@ TEST(ReadLine, SameAsTheModelOfTheLineRules) {
   }
 }
 
+TEST(ReadLine, PlainLinesTakenAsTheyStand) {
+  // Mostly lines that end in CR LF and fit, among them the other kinds: every
+  // line end, control codes, lines of 255 and 256 characters, CR LF split
+  // by the buffer's end. Lines taken in runs of any length, and one at a time
+  // by ReadLine where a run takes none, show as ReadLine alone shows them.
+  const std::string kChars = std::string("abc XYZ`%\x80\xff", 11);
+  const char* kOddEnds[] = {"\n", "\r", "\n\r"};
+  for (unsigned seed = 1; seed <= 4; ++seed) {
+    std::mt19937 random(seed);
+    std::string bytes;
+    while (bytes.size() < 3 * TextFile::kReadBuffer) {
+      std::size_t length = random() % 8 == 0 ? 250 + random() % 10 : random() % 100;
+      for (std::size_t k = 0; k < length; ++k) bytes += kChars[random() % kChars.size()];
+      if (random() % 50 == 0) bytes += "\t\x01";
+      bytes += random() % 20 == 0 ? kOddEnds[random() % 3] : "\r\n";
+    }
+    if (seed == 4) bytes += "cut \x1a" "never read\r\n";
+    std::string expected;
+    std::vector<std::string> model = orvtest::ModelLines(bytes);
+    for (const std::string& line : model) expected += line + "\r\n";
+
+    GameTree tree;
+    tree.Write("F.TXT", bytes);
+    TextFile f;
+    OpenForReading(f, tree.Host("F.TXT"));
+    ASSERT_EQ(TakeError(), 0);
+    std::string shown;
+    std::size_t count = 0;
+    while (!AtEnd(f)) {
+      int run = 1 + static_cast<int>(random() % 30);
+      int wanted = run;
+      std::string_view plain = TakePlainLines(f, &run);
+      ASSERT_LE(run, wanted);
+      if (run > 0) {
+        shown += plain;
+        count += static_cast<std::size_t>(run);
+      } else {
+        EXPECT_TRUE(plain.empty());
+        shown += ReadLine(f).str() + "\r\n";
+        ++count;
+      }
+    }
+    CloseFile(f);
+    EXPECT_EQ(TakeError(), 0);
+    EXPECT_EQ(count, model.size()) << "seed " << seed;
+    EXPECT_TRUE(shown == expected) << "seed " << seed;
+  }
+}
+
 TEST(TextFiles, WriteReplacesWholeAndKeepsNoTemporary) {
   GameTree tree;
   tree.Write("F.TXT", "old contents that are longer\r\n");
@@ -119,7 +168,8 @@ TEST(TextFiles, FailedWriteLeavesOldBytesAndNoTemporary) {
     {
       TextFile f;
       OpenForWriting(f, tree.Host("F.TXT"));
-      for (int i = 0; i < 50; ++i) WriteText(f, "0123456789012345678901234567890123456789\r\n");
+      // More than two blocks of the write buffer, so that a write fails after one went out.
+      for (int i = 0; i < 250; ++i) WriteText(f, "0123456789012345678901234567890123456789\r\n");
       CloseFile(f);
       EXPECT_NE(TakeError(), 0) << orvtest::OpName(failing);
       CloseFile(f);  // closing again after the error is taken does not commit
