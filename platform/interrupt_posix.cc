@@ -30,14 +30,21 @@ void InstallInterruptCleanup() {
   std::memset(&sa, 0, sizeof sa);
   sa.sa_handler = OnSignal;
   sigemptyset(&sa.sa_mask);
+  // Only a signal that would end the program: one ignored by whoever
+  // started it (nohup) stays ignored, one already handled (a profiler's
+  // SIGPROF) stays handled. Each is set and its old action read back in one
+  // call, and put back when it was not the default; the signals are held
+  // meanwhile, so none reaches the handler in between, and one that was
+  // ignored and arrived meanwhile is dropped when it is ignored again.
+  sigset_t held, saved;
+  sigemptyset(&held);
+  for (int sig : kCleanupSignals) sigaddset(&held, sig);
+  sigprocmask(SIG_BLOCK, &held, &saved);
   for (int sig : kCleanupSignals) {
-    // Only a signal that would end the program: one ignored by whoever
-    // started it (nohup) stays ignored, one already handled (a profiler's
-    // SIGPROF) stays handled.
     struct sigaction old;
-    if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler != SIG_DFL) continue;
-    sigaction(sig, &sa, nullptr);
+    if (sigaction(sig, &sa, &old) == 0 && old.sa_handler != SIG_DFL) sigaction(sig, &old, nullptr);
   }
+  sigprocmask(SIG_SETMASK, &saved, nullptr);
   signal(SIGPIPE, SIG_IGN);  // a closed console must not kill a save half way
   // A write beyond the file size limit then fails like a full disk, and the
   // write is undone as any failed one.
