@@ -127,12 +127,14 @@ std::string FolderOf(const std::string& path) {
   return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
-int FollowLinks(const std::string& path, std::string* end) {
+int FollowLinks(const std::string& path, std::string* end, bool* found, struct stat* st) {
   std::string at = path;
   for (int hops = 0; hops <= 40; ++hops) {
-    struct stat st;
-    if (lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+    *found = lstat(at.c_str(), st) == 0;
+    if (!*found || !S_ISLNK(st->st_mode)) {
+      int why = errno;  // the caller tells a missing end from a failed lstat
       *end = at;
+      errno = why;
       return 0;
     }
     char buf[PATH_MAX];

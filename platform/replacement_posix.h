@@ -14,8 +14,9 @@ std::string FolderOf(const std::string& path);
 
 // The file that `path` leads to through any chain of symbolic links: `path`
 // itself when it is no link, the missing file's name when the chain ends in
-// one. Fails with ELOOP on a chain of more than 40 links.
-int FollowLinks(const std::string& path, std::string* end);
+// one. Fails with ELOOP on a chain of more than 40 links. `*found` tells
+// whether the end exists; when it does, `*st` is what the system said of it.
+int FollowLinks(const std::string& path, std::string* end, bool* found, struct stat* st);
 
 // Gives the new file `fd` everything of the old file `path` (whose status is
 // `old`) but its bytes: owner and group, or the group alone when the owner

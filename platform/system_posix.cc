@@ -197,9 +197,10 @@ class PosixSystem : public HostSystemBase {
     std::string named, host;
     if (int rc = Map(name, &named)) return rc;
     // A link stays a link: the file at the end of the chain is replaced.
-    if (int rc = FollowLinks(named, &host)) return rc;
+    // The end of the chain is no link, so what its lstat found is the file.
     struct stat st;
-    bool exists = stat(host.c_str(), &st) == 0;
+    bool exists = false;
+    if (int rc = FollowLinks(named, &host, &exists, &st)) return rc;
     if (!exists && errno != ENOENT) return Err();
     if (exists) {
       if (!S_ISREG(st.st_mode)) return EACCES;
