@@ -76,16 +76,20 @@ std::string Normal(std::string_view path) {
   return out.empty() ? "/" : out;
 }
 
-bool Exists(const std::string& path) {
-  struct stat st;
-  return lstat(path.c_str(), &st) == 0;
-}
+bool Exists(const std::string& path, struct stat* st) { return lstat(path.c_str(), st) == 0; }
 
 // The entry of `folder` that `component` names: itself when it exists,
 // else the first case-insensitive match in byte order, else itself.
-std::string Resolve(const std::string& folder, const std::string& component) {
+// `*as_written` tells whether it exists as written, with its lstat in `*st`.
+std::string Resolve(const std::string& folder, const std::string& component, bool* as_written,
+                    struct stat* st) {
   std::string exact = folder + component;
-  if (component == "." || component == ".." || Exists(exact)) return component;
+  *as_written = false;
+  if (component == "." || component == "..") return component;
+  if (Exists(exact, st)) {
+    *as_written = true;
+    return component;
+  }
   DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
   if (dir == nullptr) return component;
   std::string best;
@@ -173,7 +177,8 @@ std::vector<OwnFolder> OwnFolders(std::string_view host_program_path, const Driv
 }
 
 int DosNameToHost(std::string_view name, const DriveMap& drives, std::string* host,
-                  const std::vector<OwnFolder>& own) {
+                  const std::vector<OwnFolder>& own, struct stat* last) {
+  if (last != nullptr) last->st_mode = 0;
   std::string folder;  // host folder so far, ending in "/" unless empty
   char drive = 0;
   bool absolute = false;
@@ -210,8 +215,14 @@ int DosNameToHost(std::string_view name, const DriveMap& drives, std::string* ho
     }
   }
   for (std::size_t i = first; i < parts.size(); ++i) {
-    folder += Resolve(folder, parts[i]);
-    if (i + 1 < parts.size()) folder += '/';
+    bool found = false;
+    struct stat st;
+    folder += Resolve(folder, parts[i], &found, &st);
+    if (i + 1 < parts.size()) {
+      folder += '/';
+    } else if (found && last != nullptr) {
+      *last = st;
+    }
   }
   *host = folder.empty() ? "." : folder;
   return 0;

@@ -3,6 +3,8 @@
 // paths with case-insensitive lookup of each component.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <array>
 #include <functional>
 #include <string>
@@ -48,9 +50,11 @@ std::vector<OwnFolder> OwnFolders(std::string_view host_program_path, const Driv
 // that folder's host path, the longest such folder winning. Each further
 // component that does not exist under exactly its name is looked up
 // case-insensitively (a-z only); the first match in byte order of the names
-// wins; with no match the name stays as given.
+// wins; with no match the name stays as given. When `last` is given and
+// the last component was found as written, `*last` is its lstat; else its
+// st_mode is 0.
 int DosNameToHost(std::string_view name, const DriveMap& drives, std::string* host,
-                  const std::vector<OwnFolder>& own = {});
+                  const std::vector<OwnFolder>& own = {}, struct stat* last = nullptr);
 
 // The host path of the running program: the system's link to it when there
 // is one, else the path it was started by, taken against the current folder

@@ -41,7 +41,10 @@ DriveMap Drives() {
 // The folders that hold the program, once ProgramPath has found them.
 std::vector<OwnFolder> own_folders;
 
-int Map(std::string_view name, std::string* host) { return DosNameToHost(name, Drives(), host, own_folders); }
+// `last`, when given, gets the lstat of the file when it exists as named.
+int Map(std::string_view name, std::string* host, struct stat* last = nullptr) {
+  return DosNameToHost(name, Drives(), host, own_folders, last);
+}
 
 // One line on standard error, for the operator and never for the console.
 void Tell(const std::string& line) {
@@ -96,9 +99,15 @@ int MayWrite(const std::string& path, const struct stat& st) {
 // Opens an existing regular file. Anything else (a FIFO, socket, device or
 // folder, or a link to one) fails with `not_regular` and is never opened by
 // choice; the open does not block in case one took the file's place
-// meanwhile. A file opened for writing obeys the read-only rule.
-int OpenRegular(const std::string& path, int flags, int not_regular, int* fd, struct stat* st) {
-  if (stat(path.c_str(), st) != 0) return Err();
+// meanwhile. A file opened for writing obeys the read-only rule. A `named`
+// lstat that found a regular file (no link) stands for the stat.
+int OpenRegular(const std::string& path, int flags, int not_regular, int* fd, struct stat* st,
+                const struct stat* named = nullptr) {
+  if (named != nullptr && S_ISREG(named->st_mode)) {
+    *st = *named;
+  } else if (stat(path.c_str(), st) != 0) {
+    return Err();
+  }
   if (!S_ISREG(st->st_mode)) return not_regular;
   if ((flags & O_ACCMODE) != O_RDONLY && ReadOnly(*st)) return EACCES;
   int f = open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -171,11 +180,12 @@ class PosixSystem : public HostSystemBase {
   int OpenRead(std::string_view name, FileId* file) override {
     console_.Flush();  // what was said shows before the file is touched
     std::string host;
-    if (int rc = Map(name, &host)) return rc;
+    struct stat named;
+    if (int rc = Map(name, &host, &named)) return rc;
     // What is no regular file reads as missing.
     int fd = -1;
     struct stat st;
-    if (int rc = OpenRegular(host, O_RDONLY, ENOENT, &fd, &st)) return rc;
+    if (int rc = OpenRegular(host, O_RDONLY, ENOENT, &fd, &st, &named)) return rc;
     *file = fd;
     return 0;
   }
@@ -183,10 +193,11 @@ class PosixSystem : public HostSystemBase {
   int OpenAppend(std::string_view name, FileId* file, std::uint64_t* size) override {
     console_.Flush();  // what was said shows before the file is touched
     std::string host;
-    if (int rc = Map(name, &host)) return rc;
+    struct stat named;
+    if (int rc = Map(name, &host, &named)) return rc;
     struct stat st;
     int fd = -1;
-    if (int rc = OpenRegular(host, O_WRONLY | O_APPEND, EACCES, &fd, &st)) return rc;
+    if (int rc = OpenRegular(host, O_WRONLY | O_APPEND, EACCES, &fd, &st, &named)) return rc;
     *size = static_cast<std::uint64_t>(st.st_size);
     *file = fd;
     return 0;
@@ -195,12 +206,16 @@ class PosixSystem : public HostSystemBase {
   int CreateReplacement(std::string_view name, FileId* file, Replacement* r) override {
     console_.Flush();  // what was said shows before the file is touched
     std::string named, host;
-    if (int rc = Map(name, &named)) return rc;
+    struct stat st;
+    if (int rc = Map(name, &named, &st)) return rc;
     // A link stays a link: the file at the end of the chain is replaced.
     // The end of the chain is no link, so what its lstat found is the file.
-    struct stat st;
-    bool exists = false;
-    if (int rc = FollowLinks(named, &host, &exists, &st)) return rc;
+    bool exists = S_ISREG(st.st_mode);
+    if (exists) {
+      host = named;
+    } else if (int rc = FollowLinks(named, &host, &exists, &st)) {
+      return rc;
+    }
     if (!exists && errno != ENOENT) return Err();
     if (exists) {
       if (!S_ISREG(st.st_mode)) return EACCES;
@@ -327,7 +342,8 @@ class PosixSystem : public HostSystemBase {
     *lock = kNoFile;
     *stamp = FileStamp{};
     std::string host;
-    if (int rc = Map(name, &host)) return IsNotFound(rc) ? 0 : rc;
+    struct stat named;
+    if (int rc = Map(name, &host, &named)) return IsNotFound(rc) ? 0 : rc;
     int naps = wait_ms / 10;
     // A holder that replaced the file took the name away from the file it
     // had locked; the lock is then taken again on the new one.
@@ -337,7 +353,8 @@ class PosixSystem : public HostSystemBase {
       // reports it.
       int fd = -1;
       struct stat st;
-      if (int rc = OpenRegular(host, O_RDWR, EACCES, &fd, &st)) {
+      // Only the first try may stand on the lstat of the name.
+      if (int rc = OpenRegular(host, O_RDWR, EACCES, &fd, &st, tries == 0 ? &named : nullptr)) {
         if (IsNotFound(rc) || rc == EACCES || rc == EPERM || rc == EROFS || rc == EISDIR || rc == ETXTBSY ||
             rc == ELOOP || rc == ENXIO) {
           return StampPath(host, stamp);
