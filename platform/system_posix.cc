@@ -395,7 +395,13 @@ class PosixSystem : public HostSystemBase {
   int StampFile(std::string_view name, FileStamp* stamp) override {
     *stamp = FileStamp{};
     std::string host;
-    if (int rc = Map(name, &host)) return IsNotFound(rc) ? 0 : rc;
+    struct stat named;
+    if (int rc = Map(name, &host, &named)) return IsNotFound(rc) ? 0 : rc;
+    // A regular file found as named is no link: its lstat is its stat.
+    if (S_ISREG(named.st_mode)) {
+      *stamp = StampOf(named);
+      return 0;
+    }
     return StampPath(host, stamp);
   }
 
