@@ -64,8 +64,8 @@ std::string HostProgramPath() {
   char buf[PATH_MAX];
   ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
   std::string link = n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
-  std::string cwd;
-  if (getcwd(buf, sizeof buf) != nullptr) cwd = buf;
+  std::string cwd;  // needed only without the link
+  if (link.empty() && getcwd(buf, sizeof buf) != nullptr) cwd = buf;
   const char* path_env = std::getenv("PATH");
   std::string path = ResolveProgramPath(link, StartPath(), cwd, path_env == nullptr ? "" : path_env,
                                         [](const std::string& p) { return access(p.c_str(), X_OK) == 0; });
