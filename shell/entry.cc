@@ -48,9 +48,10 @@ int Uninstall(const std::vector<std::string_view>& words) {
 
 int Run(const std::vector<std::string_view>& words) {
   GameFolder = FolderOf(Text(platform::Sys().ProgramPath()));
-  if (!LoadSetupSettings()) SetDefaults(SetupSettings);
   Text command = UpperCase(words.size() >= 2 ? Text(words[1]) : Text());
+  // DEFAULTS writes the defaults whatever the file holds: it is not read.
   if (command == "DEFAULTS") return Defaults();
+  if (!LoadSetupSettings()) SetDefaults(SetupSettings);
   if (command == "INSTALL") return Install(words);
   if (command == "UNINSTALL") return Uninstall(words);
   RunMenu();
