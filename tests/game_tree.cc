@@ -230,6 +230,11 @@ RunResult GameTree::Run(const std::vector<std::string>& args, std::string_view i
 #else
 
 RunResult GameTree::Run(const std::vector<std::string>& args, std::string_view input) const {
+  return Run(args, input, nullptr);
+}
+
+RunResult GameTree::Run(const std::vector<std::string>& args, std::string_view input,
+                        const std::function<void()>& in_child) const {
   std::string in_path = Host(".stdin");
   std::string out_path = Host(".stdout");
   Write(".stdin", input);
@@ -243,6 +248,7 @@ RunResult GameTree::Run(const std::vector<std::string>& args, std::string_view i
     dup2(out, 1);
     if (chdir(root_.c_str()) != 0) _exit(126);
     setenv("DOS_DRIVES", drives.c_str(), 1);
+    if (in_child) in_child();
     std::vector<char*> argv;
     argv.push_back(program.data());
     std::vector<std::string> copies(args);

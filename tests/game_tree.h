@@ -12,6 +12,7 @@
 // per test process, FirstTreeRoot()).
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -72,6 +73,13 @@ class GameTree {
 
   // Runs the copied program with these words after word 0, feeding `input`.
   RunResult Run(const std::vector<std::string>& args, std::string_view input = "") const;
+#ifndef _WIN32
+  // The same, with `in_child` run in the child just before the program
+  // starts (to drop ids or set limits); it ends the child with _exit on
+  // failure.
+  RunResult Run(const std::vector<std::string>& args, std::string_view input,
+                const std::function<void()>& in_child) const;
+#endif
   // Runs the program's entry in this process through `sys`, whose input and
   // output serve as the console. A TestSystem made without a program path
   // gets this tree's program. It lives in in_process.cc: a test program that

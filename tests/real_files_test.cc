@@ -49,19 +49,7 @@ struct Start {
 // program that hangs is ended by an alarm after 20 seconds (exit 128+14).
 RunResult RunAs(const GameTree& tree, const std::vector<std::string>& args, std::string_view input,
                 const Start& how) {
-  std::string in_path = tree.Host(".stdin");
-  std::string out_path = tree.Host(".stdout");
-  tree.Write(".stdin", input);
-  std::string program = tree.Host(std::string(kOrvelt) + std::string(kProgram));
-  std::string drives = "C=" + tree.root();
-  pid_t pid = fork();
-  if (pid == 0) {
-    int in = open(in_path.c_str(), O_RDONLY);
-    int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(in, 0);
-    dup2(out, 1);
-    if (chdir(tree.root().c_str()) != 0) _exit(126);
-    setenv("DOS_DRIVES", drives.c_str(), 1);
+  return tree.Run(args, input, [&how] {
     struct rlimit limit = {how.size_limit, how.size_limit};
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
     if (how.as_user) {
@@ -72,21 +60,7 @@ RunResult RunAs(const GameTree& tree, const std::vector<std::string>& args, std:
       }
     }
     alarm(20);
-    std::vector<char*> argv{program.data()};
-    std::vector<std::string> copies(args);
-    for (std::string& a : copies) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  RunResult r;
-  r.out = tree.Read(".stdout");
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  unlink(in_path.c_str());
-  unlink(out_path.c_str());
-  return r;
+  });
 }
 
 struct stat Lstat(const GameTree& tree, std::string_view rel) {
