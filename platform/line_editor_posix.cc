@@ -59,6 +59,17 @@ int ReadByte(EditLine* el, int timeout_ms, unsigned char* c) {
   }
 }
 
+// The editing key of a sequence's final byte with no parameters, or 0.
+wchar_t CursorKey(unsigned char final) {
+  switch (final) {
+    case 'D': return kLeft;
+    case 'C': return kRight;
+    case 'H': return kHome;
+    case 'F': return kEnd;
+    default: return 0;
+  }
+}
+
 // The rest of a sequence that began with Escape: the editing key it stands
 // for, or 0 when it is to be dropped.
 wchar_t Sequence(EditLine* el) {
@@ -66,13 +77,7 @@ wchar_t Sequence(EditLine* el) {
   if (ReadByte(el, kSequenceMs, &c) <= 0) return 0;
   if (c == 'O') {  // SS3: one final byte
     if (ReadByte(el, kSequenceMs, &c) <= 0) return 0;
-    switch (c) {
-      case 'D': return kLeft;
-      case 'C': return kRight;
-      case 'H': return kHome;
-      case 'F': return kEnd;
-      default: return 0;
-    }
+    return CursorKey(c);
   }
   if (c != '[') return 0;  // Alt with a key
   // CSI: parameter bytes, intermediate bytes, one final byte.
@@ -91,15 +96,7 @@ wchar_t Sequence(EditLine* el) {
     ReadByte(el, kSequenceMs, &c);
     return 0;
   }
-  if (params.empty()) {
-    switch (c) {
-      case 'D': return kLeft;
-      case 'C': return kRight;
-      case 'H': return kHome;
-      case 'F': return kEnd;
-      default: return 0;
-    }
-  }
+  if (params.empty()) return CursorKey(c);
   if (c == '~') {
     if (params == "1" || params == "7") return kHome;
     if (params == "4" || params == "8") return kEnd;

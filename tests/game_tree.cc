@@ -229,6 +229,19 @@ RunResult GameTree::Run(const std::vector<std::string>& args, std::string_view i
 
 #else
 
+void GameTree::ExecProgram(const std::vector<std::string>& args) const {
+  std::string program = Host(std::string(kOrvelt) + std::string(kProgram));
+  std::string drives = "C=" + root_;
+  if (chdir(root_.c_str()) != 0) _exit(126);
+  setenv("DOS_DRIVES", drives.c_str(), 1);
+  std::vector<std::string> words(args);
+  std::vector<char*> argv{program.data()};
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  execv(program.c_str(), argv.data());
+  _exit(127);
+}
+
 RunResult GameTree::Run(const std::vector<std::string>& args, std::string_view input) const {
   return Run(args, input, nullptr);
 }
@@ -238,24 +251,14 @@ RunResult GameTree::Run(const std::vector<std::string>& args, std::string_view i
   std::string in_path = Host(".stdin");
   std::string out_path = Host(".stdout");
   Write(".stdin", input);
-  std::string program = Host(std::string(kOrvelt) + std::string(kProgram));
-  std::string drives = "C=" + root_;
   pid_t pid = fork();
   if (pid == 0) {
     int in = open(in_path.c_str(), O_RDONLY);
     int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(in, 0);
     dup2(out, 1);
-    if (chdir(root_.c_str()) != 0) _exit(126);
-    setenv("DOS_DRIVES", drives.c_str(), 1);
     if (in_child) in_child();
-    std::vector<char*> argv;
-    argv.push_back(program.data());
-    std::vector<std::string> copies(args);
-    for (std::string& a : copies) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
-    _exit(127);
+    ExecProgram(args);
   }
   int status = 0;
   waitpid(pid, &status, 0);

@@ -79,6 +79,10 @@ class GameTree {
   // failure.
   RunResult Run(const std::vector<std::string>& args, std::string_view input,
                 const std::function<void()>& in_child) const;
+  // In a child process: goes to the tree's root, maps drive C to it and
+  // becomes the tree's program with these words (exit 126 or 127 when it
+  // can't).
+  [[noreturn]] void ExecProgram(const std::vector<std::string>& args) const;
 #endif
   // Runs the program's entry in this process through `sys`, whose input and
   // output serve as the console. A TestSystem made without a program path

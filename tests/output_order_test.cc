@@ -27,22 +27,13 @@ const std::string kNews = std::string(kLord) + "LOGNOW.TXT";
 pid_t Start(const GameTree& tree, const std::vector<std::string>& args, int in_fd, int* out_fd) {
   int out[2];
   if (pipe2(out, O_CLOEXEC) != 0) return -1;
-  std::string program = tree.Host(std::string(kOrvelt) + std::string(kProgram));
-  std::string drives = "C=" + tree.root();
   pid_t pid = fork();
   if (pid == 0) {
     dup2(in_fd, 0);
     dup2(out[1], 1);
     close(out[0]);
     close(out[1]);
-    if (chdir(tree.root().c_str()) != 0) _exit(126);
-    setenv("DOS_DRIVES", drives.c_str(), 1);
-    std::vector<std::string> words(args);
-    std::vector<char*> argv{program.data()};
-    for (std::string& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
-    _exit(127);
+    tree.ExecProgram(args);
   }
   close(out[1]);
   *out_fd = out[0];

@@ -30,8 +30,6 @@ PtySession::PtySession(const GameTree& tree, const std::vector<std::string>& arg
   size.ws_row = 25;
   size.ws_col = 80;
   if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) return;
-  std::string program = tree.Host(std::string(kOrvelt) + std::string(kProgram));
-  std::string drives = "C=" + tree.root();
   int pid_pipe[2];
   if (pipe(pid_pipe) != 0) return;
   leader_ = fork();
@@ -55,19 +53,12 @@ PtySession::PtySession(const GameTree& tree, const std::vector<std::string>& arg
       dup2(slave_, 2);
       if (slave_ > 2) close(slave_);
       close(pid_pipe[1]);
-      if (chdir(tree.root().c_str()) != 0) _exit(126);
-      setenv("DOS_DRIVES", drives.c_str(), 1);
       setenv("TERM", "xterm", 1);
       unsetenv("LC_ALL");
       unsetenv("LC_CTYPE");
       unsetenv("LANG");
       for (const std::string& e : env) putenv(strdup(e.c_str()));
-      std::vector<std::string> words(args);
-      std::vector<char*> argv{program.data()};
-      for (std::string& w : words) argv.push_back(w.data());
-      argv.push_back(nullptr);
-      execv(program.c_str(), argv.data());
-      _exit(127);
+      tree.ExecProgram(args);
     }
     setpgid(job, job);
     if (write(pid_pipe[1], &job, sizeof job) != sizeof job) _exit(125);

@@ -11,12 +11,7 @@ bool LockForChange(FileLock& lock, TextPiece name) {
   if (ErrorPending()) return false;
   // A name cut short leads elsewhere: nothing to lock, and the open refuses it.
   if (name.cut) return true;
-  // The name as the opens hand it to the system.
-  Text system_name = name.chars;
-  for (std::size_t i = 0; i < system_name.size(); ++i) {
-    if (system_name[i] == '/') system_name.set(i, '\\');
-  }
-  if (int rc = platform::Sys().LockFile(system_name, kLockWaitMs, &lock.id, &lock.stamp)) {
+  if (int rc = platform::Sys().LockFile(SystemName(name.chars), kLockWaitMs, &lock.id, &lock.stamp)) {
     lock.id = platform::kNoFile;
     SetError(rc);
     return false;

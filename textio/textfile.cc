@@ -23,15 +23,6 @@ bool NameRefused(TextPiece name) {
   return true;
 }
 
-// The name as the system gets it: every slash made a backslash.
-Text SystemName(std::string_view name) {
-  Text t = name;
-  for (std::size_t i = 0; i < t.size(); ++i) {
-    if (t[i] == '/') t.set(i, '\\');
-  }
-  return t;
-}
-
 bool Ready(TextFile& file, FileState wanted) {
   if (pending != 0) return false;
   if (file.state != wanted) {
@@ -205,6 +196,14 @@ std::string_view TakeBytes(TextFile& file, const char* p, std::size_t n) {
 }
 
 }  // namespace
+
+Text SystemName(std::string_view name) {
+  Text t = name;
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    if (t[i] == '/') t.set(i, '\\');
+  }
+  return t;
+}
 
 TextFile::~TextFile() {
   if (id == platform::kNoFile) return;

@@ -85,6 +85,9 @@ void DeleteFile(TextPiece name);
 int TakeError();
 
 // Is an error pending: the console does nothing while one is.
+// The name as the system gets it: every slash made a backslash.
+Text SystemName(std::string_view name);
+
 bool ErrorPending();
 // Leaves `code` pending, as a failed call would; tests start from it.
 void SetError(int code);
