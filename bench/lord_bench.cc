@@ -48,7 +48,7 @@ void BM_IsModuleEntryScan(benchmark::State& state) {
   if (!LoadIgmList(kDosListFile)) return state.SkipWithError("the list did not load");
   for (auto _ : state) {
     int found = 0;
-    for (int k = 0; k < IgmList.count; ++k) found += IsModuleEntry(IgmList.lines[k]) ? 1 : 0;
+    for (int k = 0; k < IgmList.count; ++k) found += IsModuleEntry(IgmLine(k)) ? 1 : 0;
     benchmark::DoNotOptimize(found);
     if (found != 0) state.SkipWithError("an entry where there is none");
   }

@@ -1,7 +1,8 @@
 // LORD's module list in memory: see igm_list.h.
 #include "lord/igm_list.h"
 
-#include <new>
+#include <algorithm>
+#include <cstring>
 
 #include "common/file_names.h"
 #include "common/helpers.h"
@@ -12,21 +13,54 @@
 
 IgmListTable IgmList;
 
+namespace {
+
+constexpr std::size_t kEndsBytes = kIgmCapacity * sizeof(std::uint16_t);
+static_assert(kIgmCapacity * Text::kMax <= 0xFFFF, "a line's end fits its 16 bits");
+
+std::size_t LineStart(int k) { return k == 0 ? 0 : IgmList.ends[k - 1]; }
+
+}  // namespace
+
 bool ReserveIgmList() {
-  void* block = platform::Sys().ReserveBlock(kIgmCapacity * sizeof(Text));
+  void* block = platform::Sys().ReserveBlock(kEndsBytes + kIgmCapacity * Text::kMax);
   if (block == nullptr) return false;
-  IgmList.lines = static_cast<Text*>(block);
+  IgmList.ends = static_cast<std::uint16_t*>(block);
+  IgmList.chars = static_cast<char*>(block) + kEndsBytes;
   IgmList.count = 0;
   IgmList.cut = false;
   return true;
 }
 
-void AddIgmLine(TextPiece line) { new (&IgmList.lines[IgmList.count++]) Text(line); }
+std::string_view IgmLine(int k) {
+  std::size_t start = LineStart(k);
+  return std::string_view(IgmList.chars + start, IgmList.ends[k] - start);
+}
+
+void AddIgmLine(TextPiece line) {
+  std::size_t start = LineStart(IgmList.count);
+  std::size_t n = std::min(line.chars.size(), Text::kMax);
+  std::memcpy(IgmList.chars + start, line.chars.data(), n);
+  IgmList.ends[IgmList.count++] = static_cast<std::uint16_t>(start + n);
+}
+
+void RemoveIgmLines(int k, int n) {
+  n = std::min(n, IgmList.count - k);
+  if (n <= 0) return;
+  std::size_t from = LineStart(k + n);
+  std::size_t to = LineStart(k);
+  std::size_t end = LineStart(IgmList.count);
+  std::memmove(IgmList.chars + to, IgmList.chars + from, end - from);
+  auto gap = static_cast<std::uint16_t>(from - to);
+  for (int j = k; j + n < IgmList.count; ++j) IgmList.ends[j] = static_cast<std::uint16_t>(IgmList.ends[j + n] - gap);
+  IgmList.count = static_cast<std::int16_t>(IgmList.count - n);
+}
 
 void ReleaseIgmList() {
-  if (IgmList.lines == nullptr) return;
-  platform::Sys().ReleaseBlock(IgmList.lines);
-  IgmList.lines = nullptr;
+  if (IgmList.ends == nullptr) return;
+  platform::Sys().ReleaseBlock(IgmList.ends);
+  IgmList.ends = nullptr;
+  IgmList.chars = nullptr;
 }
 
 Text UseLordFolder(TextPiece folder) {
@@ -60,7 +94,7 @@ namespace {
 bool WriteIgmList(TextFile& file) {
   if (TakeError() != 0) return false;
   for (int k = 0; k < IgmList.count; ++k) {
-    WriteText(file, IgmList.lines[k]);
+    WriteText(file, IgmLine(k));
     WriteLineEnd(file);
   }
   CloseFile(file);

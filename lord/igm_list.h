@@ -13,10 +13,13 @@
 constexpr int kIgmCapacity = 250;
 
 struct IgmListTable {
-  // The reserved block; line k of the file is lines[k - 1]. Only the first
-  // `count` hold texts: the rest is memory not yet touched, filled by
-  // AddIgmLine, so a run that never loads the list never touches it.
-  Text* lines = nullptr;
+  // The reserved block: where each line ends (ends[k], counted from `chars`;
+  // line k begins where line k - 1 ends), then room for 250 lines of 255
+  // characters. The lines lie one after another, so a list touches only as
+  // many pages as its characters fill: the rest is memory never touched, and
+  // a run that never loads the list touches none of it.
+  std::uint16_t* ends = nullptr;
+  char* chars = nullptr;
   std::int16_t count = 0;
   // Set by LoadIgmList: the file held more than the table could take (more
   // than 250 lines, or a line longer than 255 characters).
@@ -28,8 +31,13 @@ extern IgmListTable IgmList;
 // Reserves the block of 250 texts for the whole run; false when it can't be had.
 bool ReserveIgmList();
 void ReleaseIgmList();
-// Puts `line` after the last line of the table, which must have room.
+// Line k (0-based) of the table.
+std::string_view IgmLine(int k);
+// Puts `line` (its first 255 characters) after the last line of the table,
+// which must have room.
 void AddIgmLine(TextPiece line);
+// Takes `n` lines from line k on out of the table; the lines after them move up.
+void RemoveIgmLines(int k, int n);
 
 constexpr std::string_view ModuleDisplayName = "`%Brackenmor's `0Orvelt";
 

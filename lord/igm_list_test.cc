@@ -22,7 +22,7 @@ constexpr const char* kList = "DOORS/LORD/3RDPARTY.DAT";
 
 std::vector<std::string> Loaded() {
   std::vector<std::string> lines;
-  for (int k = 0; k < IgmList.count; ++k) lines.push_back(IgmList.lines[k].str());
+  for (int k = 0; k < IgmList.count; ++k) lines.push_back(std::string(IgmLine(k)));
   return lines;
 }
 
@@ -212,6 +212,31 @@ TEST_F(IgmListTest, SaveFailuresKeepTheOldFile) {
     EXPECT_EQ(tree.Read(kList), old) << OpName(c.op);
     EXPECT_EQ(tree.List(orvtest::kLord), (std::vector<std::string>{"3RDPARTY.DAT", "IGMS"})) << OpName(c.op);
   }
+}
+
+// Lines taken out of the middle, the start or the end move the rest up,
+// and lines added afterwards follow the last one.
+TEST_F(IgmListTest, RemoveLinesKeepsTheRestInOrder) {
+  struct Case {
+    int k, n;
+    std::vector<std::string> left;
+  } cases[] = {
+      {0, 2, {"ccc", "", "eeeee", "new"}},
+      {1, 2, {"a", "", "eeeee", "new"}},
+      {3, 2, {"a", "bb", "ccc", "new"}},
+      {4, 2, {"a", "bb", "ccc", "", "new"}},
+      {2, 1, {"a", "bb", "", "eeeee", "new"}},
+  };
+  for (const Case& c : cases) {
+    IgmList.count = 0;
+    for (const char* line : {"a", "bb", "ccc", "", "eeeee"}) AddIgmLine(line);
+    RemoveIgmLines(c.k, c.n);
+    AddIgmLine("new");
+    EXPECT_EQ(Loaded(), c.left) << c.k << " " << c.n;
+  }
+  IgmList.count = 0;
+  AddIgmLine(std::string(300, 'x'));
+  EXPECT_EQ(IgmLine(0), std::string(255, 'x'));
 }
 
 TEST_F(IgmListTest, SaveRefusedByReadOnlyFile) {

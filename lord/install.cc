@@ -30,7 +30,7 @@ void AnnounceOpening() {
 ListOutcome AddEntry(const Text& path, const Text& entry, const platform::FileStamp& as_read) {
   if (!LoadIgmList(path)) return ListOutcome::kUnreadable;
   for (int k = 0; k < IgmList.count; ++k) {
-    if (IsModuleEntry(IgmList.lines[k])) return ListOutcome::kAlreadyIn;
+    if (IsModuleEntry(IgmLine(k))) return ListOutcome::kAlreadyIn;
   }
   // No room for the pair, or a file that was not read whole: writing it back
   // would lose the lines the table could not hold.

@@ -2,8 +2,6 @@
 // each with the line that follows it.
 #include "lord/lord.h"
 
-#include <algorithm>
-
 #include "common/file_names.h"
 #include "common/helpers.h"
 #include "lord/igm_list.h"
@@ -11,12 +9,6 @@
 #include "textio/textfile.h"
 
 namespace {
-
-// Removes line k (0-based) and the line after it, when there is one.
-void RemovePair(int k) {
-  for (int j = k; j + 2 < IgmList.count; ++j) IgmList.lines[j] = IgmList.lines[j + 2];
-  IgmList.count = static_cast<std::int16_t>(std::max(IgmList.count - 2, k));
-}
 
 ListOutcome RemoveEntries(const Text& path, const platform::FileStamp& as_read) {
   if (!LoadIgmList(path)) return ListOutcome::kUnreadable;
@@ -26,11 +18,12 @@ ListOutcome RemoveEntries(const Text& path, const platform::FileStamp& as_read) 
   bool found = false;
   int k = 0;
   while (k < IgmList.count) {
-    if (!IsModuleEntry(IgmList.lines[k])) {
+    if (!IsModuleEntry(IgmLine(k))) {
       ++k;
       continue;
     }
-    RemovePair(k);  // the line moved into place k is tested next
+    RemoveIgmLines(k, 2);  // the entry and the line after it, when there is one;
+                           // the line moved into place k is tested next
     found = true;
   }
   if (!found) return ListOutcome::kNotIn;
