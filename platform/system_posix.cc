@@ -58,6 +58,17 @@ void Tell(const std::string& line) {
   }
 }
 
+// `path` with its links, dots and doubled slashes resolved; `path` itself
+// when that fails. The result comes from the heap: a path buffer on the stack
+// would push every call below it a page further down.
+std::string RealPath(const std::string& path) {
+  char* real = realpath(path.c_str(), nullptr);
+  if (real == nullptr) return path;
+  std::string resolved = real;
+  std::free(real);
+  return resolved;
+}
+
 // The program's own host path: /proc's link to it, or the path it was
 // started by; "" when neither is known.
 std::string HostProgramPath() {
@@ -69,12 +80,22 @@ std::string HostProgramPath() {
   const char* path_env = std::getenv("PATH");
   std::string path = ResolveProgramPath(link, StartPath(), cwd, path_env == nullptr ? "" : path_env,
                                         [](const std::string& p) { return access(p.c_str(), X_OK) == 0; });
-  char real[PATH_MAX];
-  if (link.empty() && !path.empty() && realpath(path.c_str(), real) != nullptr) path = real;
+  if (link.empty() && !path.empty()) path = RealPath(path);
   return path;
 }
 
 int Err() { return errno != 0 ? errno : EIO; }
+
+// Whether `path` lies in the folder `*root` (written with or without slashes
+// at its end); if so *root loses those slashes.
+bool BeginsWithFolder(const std::string& path, std::string* root) {
+  std::size_t n = root->size();
+  while (n > 1 && (*root)[n - 1] == '/') --n;
+  if (path.compare(0, n, *root, 0, n) != 0 || (n > 1 && path.size() > n && path[n] != '/')) return false;
+  if (n > 1 && path.size() == n) return false;
+  root->resize(n);
+  return true;
+}
 
 bool ReadOnly(const struct stat& st) { return (st.st_mode & S_IWUSR) == 0; }
 
@@ -128,6 +149,13 @@ int OpenRegular(const std::string& path, int flags, int not_regular, int* fd, st
   }
   *fd = f;
   return 0;
+}
+
+// A descriptor opened not to block (a lock's) that a file system holds to
+// it: switched to blocking, so the read can wait as reads of files do.
+bool Blocking(int fd) {
+  int flags = fcntl(fd, F_GETFL);
+  return flags >= 0 && (flags & O_NONBLOCK) != 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
 }
 
 FileStamp StampOf(const struct stat& st) {
@@ -250,6 +278,7 @@ class PosixSystem : public HostSystemBase {
         *got = static_cast<std::size_t>(n);
         return 0;
       }
+      if (errno == EAGAIN && Blocking(static_cast<int>(file))) continue;
       if (errno != EINTR) return Err();
     }
   }
@@ -450,11 +479,12 @@ class PosixSystem : public HostSystemBase {
     const char* entries = std::getenv("DOS_DRIVES");
     std::vector<std::string> problems;
     DriveMap drives = ParseDriveMap(entries == nullptr ? "" : entries, &problems);
-    for (std::string& root : drives.root) {
-      char real[PATH_MAX];
-      if (!root.empty() && realpath(root.c_str(), real) != nullptr) root = real;
-    }
     std::string path = HostProgramPath();
+    for (std::string& root : drives.root) {
+      // The program's path has no links, dots or doubled slashes: a root it
+      // begins with has none either, and needs no asking.
+      if (!root.empty() && !BeginsWithFolder(path, &root)) root = RealPath(root);
+    }
     if (!path.empty() && entries != nullptr && *entries != '\0' && !OnSomeDrive(path, drives)) {
       std::size_t slash = path.rfind('/');
       problems.push_back("DOS_DRIVES: no drive holds the program's folder \"" +
