@@ -68,11 +68,9 @@ Text UseLordFolder(TextPiece folder) {
   return ModuleListFilePath();
 }
 
-bool LoadIgmList(TextPiece path) {
-  IgmList.count = 0;
-  IgmList.cut = false;
-  TextFile file;
-  OpenForReading(file, path);
+namespace {
+
+bool LoadFrom(TextFile& file) {
   if (TakeError() != 0) return false;
   while (!AtEnd(file) && IgmList.count < kIgmCapacity) {
     bool long_line = false;
@@ -87,6 +85,24 @@ bool LoadIgmList(TextPiece path) {
   if (!AtEnd(file)) IgmList.cut = true;
   CloseFile(file);
   return TakeError() == 0;
+}
+
+}  // namespace
+
+bool LoadIgmList(TextPiece path) {
+  IgmList.count = 0;
+  IgmList.cut = false;
+  TextFile file;
+  OpenForReading(file, path);
+  return LoadFrom(file);
+}
+
+bool LoadIgmList(TextPiece path, const FileLock& lock) {
+  IgmList.count = 0;
+  IgmList.cut = false;
+  TextFile file;
+  OpenLockedForReading(file, path, lock);
+  return LoadFrom(file);
 }
 
 namespace {
@@ -125,10 +141,10 @@ ListOutcome SaveLockedIgmList(TextPiece path, const platform::FileStamp& as_read
   return changed ? ListOutcome::kChanged : ListOutcome::kUnwritable;
 }
 
-ListOutcome ChangeIgmList(const Text& path, const std::function<ListOutcome(const platform::FileStamp&)>& step) {
+ListOutcome ChangeIgmList(const Text& path, const std::function<ListOutcome(const FileLock&)>& step) {
   ListOutcome outcome = ListOutcome::kUnreadable;
-  Change change = ChangeFile(path, [&](const platform::FileStamp& as_read) {
-    outcome = step(as_read);
+  Change change = ChangeFile(path, [&](const FileLock& lock) {
+    outcome = step(lock);
     return outcome != ListOutcome::kChanged;
   });
   if (change == Change::kNotLocked) outcome = ListOutcome::kUnreadable;

@@ -9,6 +9,7 @@
 
 #include "base/text.h"
 #include "platform/system.h"
+#include "textio/file_lock.h"
 
 constexpr int kIgmCapacity = 250;
 
@@ -43,6 +44,8 @@ constexpr std::string_view ModuleDisplayName = "`%Brackenmor's `0Orvelt";
 
 Text UseLordFolder(TextPiece folder);
 bool LoadIgmList(TextPiece path);
+// LoadIgmList of the file held under `lock` (OpenLockedForReading).
+bool LoadIgmList(TextPiece path, const FileLock& lock);
 bool SaveIgmList(TextPiece path);
 // SaveIgmList of a list loaded under a FileLock: the file is replaced only
 // while it still has the stamp `as_read`; *changed tells when it had not.
@@ -56,9 +59,10 @@ enum class ListOutcome { kUnreadable, kTooLong, kEntryTooLong, kAlreadyIn, kNotI
 // program changed the file after `as_read`, or kUnwritable.
 ListOutcome SaveLockedIgmList(TextPiece path, const platform::FileStamp& as_read);
 
-// Runs a job's load, decision and save of the list (`step`) under the lock
+// Runs a job's load (LoadIgmList(path, lock)), decision and save
+// (SaveLockedIgmList(path, lock.stamp)) of the list (`step`) under the lock
 // of `path`; when another program changed the list meanwhile, the step runs
 // again on the list as it is now, so that the job does what it would have
 // done had it started after the other program. Leaves no error pending.
-ListOutcome ChangeIgmList(const Text& path, const std::function<ListOutcome(const platform::FileStamp&)>& step);
+ListOutcome ChangeIgmList(const Text& path, const std::function<ListOutcome(const FileLock&)>& step);
 Text ModuleEntryLine(TextPiece folder);

@@ -27,8 +27,8 @@ void AnnounceOpening() {
   TakeError();
 }
 
-ListOutcome AddEntry(const Text& path, const Text& entry, const platform::FileStamp& as_read) {
-  if (!LoadIgmList(path)) return ListOutcome::kUnreadable;
+ListOutcome AddEntry(const Text& path, const Text& entry, const FileLock& lock) {
+  if (!LoadIgmList(path, lock)) return ListOutcome::kUnreadable;
   for (int k = 0; k < IgmList.count; ++k) {
     if (IsModuleEntry(IgmLine(k))) return ListOutcome::kAlreadyIn;
   }
@@ -39,7 +39,7 @@ ListOutcome AddEntry(const Text& path, const Text& entry, const platform::FileSt
   if (entry.cut()) return ListOutcome::kEntryTooLong;
   AddIgmLine(entry);
   AddIgmLine(ModuleDisplayName);
-  return SaveLockedIgmList(path, as_read);
+  return SaveLockedIgmList(path, lock.stamp);
 }
 
 }  // namespace
@@ -51,7 +51,7 @@ bool InstallIntoLord(TextPiece typed_folder) {
   // Another program that changed the list meanwhile makes the job start
   // again on the list as it is now: a second install then finds the entry.
   ListOutcome outcome =
-      ChangeIgmList(path, [&](const platform::FileStamp& as_read) { return AddEntry(path, entry, as_read); });
+      ChangeIgmList(path, [&](const FileLock& lock) { return AddEntry(path, entry, lock); });
   switch (outcome) {
     case ListOutcome::kUnreadable:
       ConsoleWriteLine(Join({"Cannot read ", path, " - is ", folder, " your LORD folder?"}));

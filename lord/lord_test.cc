@@ -360,7 +360,9 @@ TEST(Uninstall, ListFaultsChangeNothing) {
   const ListFault cases[] = {
       {Op::kRead, 1, 5, "Cannot read " + kListDos + ".\r\n"},
       {Op::kRead, 2, 5, "Cannot read " + kListDos + ".\r\n"},
-      {Op::kClose, 1, 5, "Cannot read " + kListDos + ".\r\n"},
+      // The list is read through its lock, which stays open: the first close
+      // is the new file's.
+      {Op::kClose, 1, 5, CannotWrite(kListDos)},
       {Op::kCreate, 1, 5, CannotWrite(kListDos)},
       {Op::kWrite, 1, platform::kErrShortWrite, CannotWrite(kListDos)},
       {Op::kSync, 1, 5, CannotWrite(kListDos)},

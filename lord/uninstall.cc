@@ -10,8 +10,8 @@
 
 namespace {
 
-ListOutcome RemoveEntries(const Text& path, const platform::FileStamp& as_read) {
-  if (!LoadIgmList(path)) return ListOutcome::kUnreadable;
+ListOutcome RemoveEntries(const Text& path, const FileLock& lock) {
+  if (!LoadIgmList(path, lock)) return ListOutcome::kUnreadable;
   // An entry beyond what the table holds could be neither seen nor kept, so a
   // file that was not read whole is left alone.
   if (IgmList.cut) return ListOutcome::kTooLong;
@@ -27,7 +27,7 @@ ListOutcome RemoveEntries(const Text& path, const platform::FileStamp& as_read) 
     found = true;
   }
   if (!found) return ListOutcome::kNotIn;
-  return SaveLockedIgmList(path, as_read);
+  return SaveLockedIgmList(path, lock.stamp);
 }
 
 }  // namespace
@@ -38,7 +38,7 @@ bool UninstallFromLord(TextPiece typed_folder) {
   // Another program that changed the list meanwhile makes the job start
   // again on the list as it is now.
   ListOutcome outcome =
-      ChangeIgmList(path, [&](const platform::FileStamp& as_read) { return RemoveEntries(path, as_read); });
+      ChangeIgmList(path, [&](const FileLock& lock) { return RemoveEntries(path, lock); });
   switch (outcome) {
     case ListOutcome::kUnreadable:
       ConsoleWriteLine(Join({"Cannot read ", path, "."}));

@@ -129,10 +129,15 @@ int TestSystem::LockFile(std::string_view name, int wait_ms, platform::FileId* l
   *lock = platform::kNoFile;
   *stamp = platform::FileStamp{};
   if (int rc = Ask(Op::kLock, name)) return rc;
-  return HostSystem().LockFile(name, lock_wait_ms >= 0 ? lock_wait_ms : wait_ms, lock, stamp);
+  int rc = HostSystem().LockFile(name, lock_wait_ms >= 0 ? lock_wait_ms : wait_ms, lock, stamp);
+  if (rc == 0 && *lock != platform::kNoFile) names_[*lock] = std::string(name);
+  return rc;
 }
 
-void TestSystem::UnlockFile(platform::FileId lock) { HostSystem().UnlockFile(lock); }
+void TestSystem::UnlockFile(platform::FileId lock) {
+  names_.erase(lock);
+  HostSystem().UnlockFile(lock);
+}
 
 int TestSystem::StampFile(std::string_view name, platform::FileStamp* stamp) {
   *stamp = platform::FileStamp{};

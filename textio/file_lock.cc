@@ -24,3 +24,8 @@ void Unlock(FileLock& lock) {
   platform::Sys().UnlockFile(lock.id);
   lock.id = platform::kNoFile;
 }
+
+void OpenLockedForReading(TextFile& file, TextPiece name, const FileLock& lock) {
+  if (lock.id == platform::kNoFile) return OpenForReading(file, name);
+  OpenForReadingThrough(file, name, lock.id);
+}

@@ -9,6 +9,8 @@
 #include "base/text.h"
 #include "platform/system.h"
 
+struct TextFile;
+
 // How long a lock that another program holds is waited for.
 constexpr int kLockWaitMs = 5000;
 // How often a job runs on a file that keeps changing under it.
@@ -30,11 +32,16 @@ struct FileLock {
 // so that the caller's own read or write reports it.
 bool LockForChange(FileLock& lock, TextPiece name);
 void Unlock(FileLock& lock);
+// Opens the file `name` for reading: through the lock's own descriptor when
+// `lock` holds one, so that the bytes read are those of the file locked
+// (read once per lock); by name otherwise.
+void OpenLockedForReading(TextFile& file, TextPiece name, const FileLock& lock);
 
 enum class Change { kDone, kNotLocked, kKeptChanging };
 
-// Runs step(as_read) under the lock of `name`. The step loads the file,
-// decides and saves it with OpenForReplacing(..., as_read); it returns false
+// Runs step(lock) under the lock of `name`. The step loads the file
+// (OpenLockedForReading), decides and saves it with OpenForReplacing(...,
+// lock.stamp); it returns false
 // only when that save found the file changed since (kErrChanged), and then
 // runs again on the file as it is now, up to kChangeTries times.
 template <typename Step>
@@ -42,7 +49,7 @@ Change ChangeFile(TextPiece name, Step step) {
   for (int tries = 0; tries < kChangeTries; ++tries) {
     FileLock lock;
     if (!LockForChange(lock, name)) return Change::kNotLocked;
-    if (step(lock.stamp)) return Change::kDone;
+    if (step(lock)) return Change::kDone;
   }
   return Change::kKeptChanging;
 }

@@ -13,6 +13,10 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#endif
+
 #include "tests/game_tree.h"
 #include "textio/textfile.h"
 
@@ -74,6 +78,38 @@ TEST(FileLock, ReplacementGoesInPlaceOnlyOverTheFileAsRead) {
   }
 }
 
+#ifndef _WIN32
+// The file read under a lock is the file locked, even when another program
+// put a new file in its place meanwhile; the read's close keeps the lock.
+TEST(FileLock, LockedReadReadsTheFileLocked) {
+  GameTree tree;
+  tree.Write(kFile, "old\r\n");
+  setenv("DOS_DRIVES", ("C=" + tree.root()).c_str(), 1);
+  TestSystem sys;
+  orvtest::UseSystem use(sys);
+  std::string name = tree.Dos(kFile);
+  FileLock lock;
+  ASSERT_TRUE(LockForChange(lock, name));
+  ASSERT_NE(lock.id, platform::kNoFile);
+  tree.Write(kFile + ".x", "other\r\n");
+  std::rename(tree.Host(kFile + ".x").c_str(), tree.Host(kFile).c_str());
+  TextFile file;
+  OpenLockedForReading(file, name, lock);
+  EXPECT_EQ(ReadLine(file).str(), "old");
+  EXPECT_TRUE(AtEnd(file));
+  CloseFile(file);
+  EXPECT_EQ(TakeError(), 0);
+  EXPECT_NE(fcntl(static_cast<int>(lock.id), F_GETFD), -1) << "the lock's descriptor stays open";
+  // Without a lock the file is read by its name.
+  FileLock none;
+  TextFile by_name;
+  OpenLockedForReading(by_name, name, none);
+  EXPECT_EQ(ReadLine(by_name).str(), "other");
+  CloseFile(by_name);
+  EXPECT_EQ(TakeError(), 0);
+}
+#endif
+
 TEST(FileLock, ChangeFileRunsTheStepAgainOnlyWhileTheFileChanged) {
   GameTree tree;
   tree.Write(kFile, "old\r\n");
@@ -91,8 +127,8 @@ TEST(FileLock, ChangeFileRunsTheStepAgainOnlyWhileTheFileChanged) {
   for (Case c : {Case{0, Change::kDone, 1}, Case{2, Change::kDone, 3},
                  Case{kChangeTries, Change::kKeptChanging, kChangeTries}}) {
     int runs = 0;
-    Change result = ChangeFile(name, [&](const platform::FileStamp& as_read) {
-      EXPECT_TRUE(as_read.exists);
+    Change result = ChangeFile(name, [&](const FileLock& lock) {
+      EXPECT_TRUE(lock.stamp.exists);
       return ++runs > c.changed_runs;
     });
     EXPECT_EQ(result, c.result) << c.changed_runs;
@@ -101,7 +137,7 @@ TEST(FileLock, ChangeFileRunsTheStepAgainOnlyWhileTheFileChanged) {
   // A lock that can't be had runs no step and leaves its error pending.
   sys.fault = [](const orvtest::Call& call) { return call.op == Op::kLock ? EIO : 0; };
   int runs = 0;
-  EXPECT_EQ(ChangeFile(name, [&](const platform::FileStamp&) { return ++runs > 0; }), Change::kNotLocked);
+  EXPECT_EQ(ChangeFile(name, [&](const FileLock&) { return ++runs > 0; }), Change::kNotLocked);
   EXPECT_EQ(runs, 0);
   EXPECT_EQ(TakeError(), EIO);
 }

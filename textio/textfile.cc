@@ -48,6 +48,7 @@ void Begin(TextFile& file, std::string_view name, FileState state, platform::Fil
   file.pos = 0;
   file.fill = 0;
   file.at_eof = false;
+  file.borrowed = false;
 }
 
 // Undoes an unfinished write: the temporary file goes, an appended file gives
@@ -206,7 +207,7 @@ Text SystemName(std::string_view name) {
 }
 
 TextFile::~TextFile() {
-  if (id == platform::kNoFile) return;
+  if (id == platform::kNoFile || borrowed) return;
   if (state == FileState::kWriting) {
     Abandon(*this);
   } else {
@@ -227,6 +228,12 @@ void OpenForReading(TextFile& file, TextPiece name) {
     return;
   }
   Begin(file, name.chars, FileState::kReading, id);
+}
+
+void OpenForReadingThrough(TextFile& file, TextPiece name, platform::FileId id) {
+  if (!Openable(file) || NameRefused(name)) return;
+  Begin(file, name.chars, FileState::kReading, id);
+  file.borrowed = true;
 }
 
 void OpenForWriting(TextFile& file, TextPiece name) {
@@ -381,6 +388,7 @@ void CloseFile(TextFile& file) {
   platform::FileId id = file.id;
   if (was == FileState::kReading) {
     file.id = platform::kNoFile;
+    if (file.borrowed) return;
     if (int rc = Sys().Close(id)) pending = rc;
     return;
   }

@@ -36,6 +36,7 @@ struct TextFile {
   FileState state = FileState::kClosed;
   platform::FileId id = platform::kNoFile;
   bool appending = false;
+  bool borrowed = false;  // `id` belongs to another owner, who closes it
   // Where this program's appended bytes lie in the file: [ours_start,
   // ours_end), or ours_start == kScattered once other bytes came between.
   std::uint64_t ours_start = 0;
@@ -59,6 +60,9 @@ struct TextFile {
 void UseReadBuffer(TextFile& file, char* block, std::size_t size);
 
 void OpenForReading(TextFile& file, TextPiece name);
+// OpenForReading through `id`, a file that another owner holds open (a
+// lock's descriptor, not yet read): CloseFile leaves it open.
+void OpenForReadingThrough(TextFile& file, TextPiece name, platform::FileId id);
 void OpenForWriting(TextFile& file, TextPiece name);
 // Appends keep a text that fits the write buffer in one write to the system,
 // so that another writer's bytes never land inside it.
