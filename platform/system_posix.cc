@@ -121,11 +121,12 @@ int MayWrite(const std::string& path, const struct stat& st) {
 // folder, or a link to one) fails with `not_regular` and is never opened by
 // choice; the open does not block in case one took the file's place
 // meanwhile. A file opened for writing obeys the read-only rule. A `named`
-// lstat that found a regular file (no link) stands for the stat. A
-// descriptor that is only held (for a lock) is never read or written, so it
-// keeps its non-blocking flag.
+// lstat that found a regular file (no link) stands for the stat. The
+// descriptor keeps its non-blocking flag, which regular files ignore; on a
+// file system that does not, the first read or write that it refuses
+// switches it off (Blocking).
 int OpenRegular(const std::string& path, int flags, int not_regular, int* fd, struct stat* st,
-                const struct stat* named = nullptr, bool held_only = false) {
+                const struct stat* named = nullptr) {
   if (named != nullptr && S_ISREG(named->st_mode)) {
     *st = *named;
   } else if (stat(path.c_str(), st) != 0) {
@@ -140,8 +141,6 @@ int OpenRegular(const std::string& path, int flags, int not_regular, int* fd, st
     rc = Err();
   } else if (!S_ISREG(st->st_mode)) {
     rc = not_regular;
-  } else if (!held_only && fcntl(f, F_SETFL, flags & O_APPEND) != 0) {
-    rc = Err();
   }
   if (rc != 0) {
     close(f);
@@ -304,7 +303,7 @@ class PosixSystem : public HostSystemBase {
     bool first = true;
     while (n > 0) {
       ssize_t put = write(fd, buf, n);
-      if (put < 0 && errno == EINTR) continue;
+      if (put < 0 && (errno == EINTR || (errno == EAGAIN && Blocking(fd)))) continue;
       if (put < 0) return Err();
       if (put == 0) return kErrShortWrite;
       off_t after = lseek(fd, 0, SEEK_CUR);
@@ -385,7 +384,7 @@ class PosixSystem : public HostSystemBase {
       int fd = -1;
       struct stat st;
       // Only the first try may stand on the lstat of the name.
-      if (int rc = OpenRegular(host, O_RDWR, EACCES, &fd, &st, tries == 0 ? &named : nullptr, true)) {
+      if (int rc = OpenRegular(host, O_RDWR, EACCES, &fd, &st, tries == 0 ? &named : nullptr)) {
         if (IsNotFound(rc) || rc == EACCES || rc == EPERM || rc == EROFS || rc == EISDIR || rc == ETXTBSY ||
             rc == ELOOP || rc == ENXIO) {
           return StampPath(host, stamp);

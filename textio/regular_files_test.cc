@@ -8,9 +8,13 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/system.h"
@@ -96,6 +100,27 @@ TEST(OnlyRegularFiles, NeverReadWrittenOrDeleted) {
     EXPECT_EQ(TypeOf(name), type);
     EXPECT_EQ(tree.List(""), listing);
   }
+}
+
+// Files are opened not to block, which regular files ignore; a file system
+// that holds a read to it anyway (shown here by a pipe that is still empty)
+// gets a descriptor switched to blocking, and the read waits for its bytes.
+TEST(OnlyRegularFiles, AReadRefusedForNotBlockingWaits) {
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  ASSERT_EQ(fcntl(ends[0], F_SETFL, O_NONBLOCK), 0);
+  std::thread writer([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(write(ends[1], "late", 4), 4);
+  });
+  char buf[8];
+  std::size_t got = 0;
+  EXPECT_EQ(platform::HostSystem().Read(ends[0], buf, sizeof buf, &got), 0);
+  writer.join();
+  EXPECT_EQ(std::string(buf, got), "late");
+  EXPECT_EQ(fcntl(ends[0], F_GETFL) & O_NONBLOCK, 0);
+  close(ends[0]);
+  close(ends[1]);
 }
 
 }  // namespace
