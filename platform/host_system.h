@@ -15,8 +15,8 @@ namespace platform {
 // `process` and a counter, trying up to 100 names until one is new.
 // `create` makes the file under the name it is given, only if the name is
 // new: 0, `exists` when the name is taken, or another error, which ends the
-// tries. The file is registered for removal on interrupt before interrupts
-// are let through again. On success *temp is its name.
+// tries. Each name is registered for removal on interrupt before the file
+// is made. On success *temp is its name.
 int CreateTempBeside(const std::string& target, unsigned long process, int exists,
                      const std::function<int(const std::string& name)>& create, std::string* temp);
 

@@ -8,17 +8,17 @@ namespace platform {
 
 void InstallInterruptCleanup();
 
-// Holds off the interrupts that clean up, for the life of the guard, so that
-// a temporary file is never created, renamed or removed unregistered.
+// Holds off the interrupt handler, for the life of the guard, so that a
+// temporary file is never created, renamed or removed unregistered. Only
+// Windows needs it, where the handler runs on a thread of its own; a POSIX
+// handler interrupts the program between two steps, and every name is
+// registered before its file exists and unregistered after it is gone.
 class BlockInterrupts {
  public:
   BlockInterrupts();
   ~BlockInterrupts();
   BlockInterrupts(const BlockInterrupts&) = delete;
   BlockInterrupts& operator=(const BlockInterrupts&) = delete;
-
- private:
-  unsigned long long saved_[16];  // room for the old signal mask
 };
 // The files to remove on interrupt (interrupt_temps.cc); each system's
 // handler (interrupt_posix.cc, interrupt_win.cc) removes them with its own

@@ -51,17 +51,4 @@ void InstallInterruptCleanup() {
   signal(SIGXFSZ, SIG_IGN);
 }
 
-static_assert(sizeof(sigset_t) <= sizeof(unsigned long long[16]), "signal mask fits");
-
-BlockInterrupts::BlockInterrupts() {
-  sigset_t block;
-  sigemptyset(&block);
-  for (int sig : kCleanupSignals) sigaddset(&block, sig);
-  sigprocmask(SIG_BLOCK, &block, reinterpret_cast<sigset_t*>(saved_));
-}
-
-BlockInterrupts::~BlockInterrupts() {
-  sigprocmask(SIG_SETMASK, reinterpret_cast<sigset_t*>(saved_), nullptr);
-}
-
 }  // namespace platform

@@ -328,11 +328,10 @@ class PosixSystem : public HostSystemBase {
 
   int CommitReplacement(const Replacement& r) override {
     console_.Flush();  // what was said shows before the file is touched
-    {
-      BlockInterrupts blocked;
-      if (rename(r.temp.c_str(), r.target.c_str()) != 0) return Err();
-      UnregisterTemp(r.temp.c_str());
-    }
+    // An interrupt between the rename and the unregistering removes a name
+    // that is gone: the file is in place.
+    if (rename(r.temp.c_str(), r.target.c_str()) != 0) return Err();
+    UnregisterTemp(r.temp.c_str());
     return 0;
   }
 
@@ -352,7 +351,6 @@ class PosixSystem : public HostSystemBase {
 
   void DiscardReplacement(FileId file, const Replacement& r) override {
     if (file != kNoFile) close(static_cast<int>(file));
-    BlockInterrupts blocked;
     unlink(r.temp.c_str());
     UnregisterTemp(r.temp.c_str());
   }

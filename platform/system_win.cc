@@ -179,7 +179,12 @@ class WinSystem : public HostSystemBase {
                       keep, nullptr);
       return h != INVALID_HANDLE_VALUE ? 0 : Err();
     };
-    rc = CreateTempBeside(target, GetCurrentProcessId(), ERROR_FILE_EXISTS, create, &temp);
+    {
+      // The interrupt handler runs on a thread of its own: it waits until
+      // the new file is open and registered.
+      BlockInterrupts blocked;
+      rc = CreateTempBeside(target, GetCurrentProcessId(), ERROR_FILE_EXISTS, create, &temp);
+    }
     if (rc != 0) return rc;
     r->temp = temp;
     r->target = target;

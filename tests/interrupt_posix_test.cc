@@ -2,15 +2,18 @@
 // ends it as the signal would, leaves the target as it was and removes the
 // temporary file. A signal ignored by whoever started the program stays
 // ignored, and a write beyond the file size limit fails like any other.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
+#include "platform/host_system.h"
 #include "platform/interrupt.h"
 #include "tests/game_tree.h"
 #include "textio/textfile.h"
@@ -55,6 +58,32 @@ TEST(Interrupt, DuringReplacementLeavesTargetAndNoTemporary) {
     ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(WTERMSIG(status), sig);
     EXPECT_EQ(tree.Read("LORD/3RDPARTY.DAT"), kOld);
+    EXPECT_EQ(tree.List("LORD"), std::vector<std::string>{"3RDPARTY.DAT"});
+  }
+}
+
+// A signal the moment before the temporary file is made, or the moment
+// after, finds it registered: nothing is left behind either way.
+TEST(Interrupt, AtTheMomentTheTemporaryFileIsMade) {
+  for (bool after : {false, true}) {
+    SCOPED_TRACE(after ? "after" : "before");
+    GameTree tree;
+    tree.Write("LORD/3RDPARTY.DAT", kOld);
+    int status = InChild(tree, [after](const GameTree& t, auto) {
+      platform::InstallInterruptCleanup();
+      std::string temp;
+      platform::CreateTempBeside(t.Host("LORD/3RDPARTY.DAT"), static_cast<unsigned long>(getpid()), EEXIST,
+                                 [after](const std::string& name) {
+                                   if (!after) raise(SIGTERM);
+                                   int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+                                   if (after) raise(SIGTERM);
+                                   return fd >= 0 ? 0 : errno;
+                                 },
+                                 &temp);
+      _exit(0);  // not reached
+    });
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
     EXPECT_EQ(tree.List("LORD"), std::vector<std::string>{"3RDPARTY.DAT"});
   }
 }
