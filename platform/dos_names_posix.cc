@@ -118,7 +118,8 @@ DriveMap ParseDriveMap(std::string_view entries, std::vector<std::string>* probl
     std::string_view entry = entries.substr(0, end);
     entries = end == std::string_view::npos ? std::string_view() : entries.substr(end + 1);
     if (entry.empty()) continue;
-    std::string quoted = "\"" + std::string(entry) + "\"";
+    std::string quoted;
+    quoted.append(1, '"').append(entry).append(1, '"');
     char letter = UpperChar(entry[0]);
     if (entry.size() < 3 || entry[1] != '=' || entry[2] != '/' || letter < 'A' || letter > 'Z' ||
         IsBlank(entry.back())) {
