@@ -113,7 +113,7 @@ TEST_F(IgmListTest, LoadAndSaveBack) {
   using V = std::vector<std::string>;
   std::string x255(255, 'x');
   std::vector<std::string> l250;
-  for (int k = 1; k <= 250; ++k) l250.push_back("L" + std::to_string(k));
+  for (int k = 1; k <= 250; ++k) l250.push_back(std::string(1, 'L').append(std::to_string(k)));
   struct Case {
     const char* what;
     std::string bytes;

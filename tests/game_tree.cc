@@ -198,7 +198,10 @@ RunResult GameTree::Run(const std::vector<std::string>& args, std::string_view i
   Write(".stdin", input);
   std::string program = Host(std::string(kOrvelt) + std::string(kProgram));
   std::string line = Quoted(program);
-  for (const std::string& a : args) line += " " + Quoted(a);
+  for (const std::string& a : args) {
+    line += ' ';
+    line += Quoted(a);
+  }
 
   RunResult r;
   HANDLE in = OpenInherited(in_path, GENERIC_READ, OPEN_EXISTING);

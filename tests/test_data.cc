@@ -49,7 +49,11 @@ const std::string& HandMadeCfg() {
 
 std::string Numbered(int n) {
   std::string s;
-  for (int k = 1; k <= n; ++k) s += "L" + std::to_string(k) + "\r\n";
+  for (int k = 1; k <= n; ++k) {
+    s += 'L';
+    s += std::to_string(k);
+    s += "\r\n";
+  }
   return s;
 }
 
