@@ -68,9 +68,16 @@ Text UseLordFolder(TextPiece folder) {
   return ModuleListFilePath();
 }
 
-namespace {
+bool LoadIgmList(TextPiece path) {
+  FileLock none;  // read by name
+  return LoadIgmList(path, none);
+}
 
-bool LoadFrom(TextFile& file) {
+bool LoadIgmList(TextPiece path, const FileLock& lock) {
+  IgmList.count = 0;
+  IgmList.cut = false;
+  TextFile file;
+  OpenLockedForReading(file, path, lock);
   if (TakeError() != 0) return false;
   while (!AtEnd(file) && IgmList.count < kIgmCapacity) {
     bool long_line = false;
@@ -85,24 +92,6 @@ bool LoadFrom(TextFile& file) {
   if (!AtEnd(file)) IgmList.cut = true;
   CloseFile(file);
   return TakeError() == 0;
-}
-
-}  // namespace
-
-bool LoadIgmList(TextPiece path) {
-  IgmList.count = 0;
-  IgmList.cut = false;
-  TextFile file;
-  OpenForReading(file, path);
-  return LoadFrom(file);
-}
-
-bool LoadIgmList(TextPiece path, const FileLock& lock) {
-  IgmList.count = 0;
-  IgmList.cut = false;
-  TextFile file;
-  OpenLockedForReading(file, path, lock);
-  return LoadFrom(file);
 }
 
 namespace {

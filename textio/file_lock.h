@@ -41,9 +41,9 @@ enum class Change { kDone, kNotLocked, kKeptChanging };
 
 // Runs step(lock) under the lock of `name`. The step loads the file
 // (OpenLockedForReading), decides and saves it with OpenForReplacing(...,
-// lock.stamp); it returns false
-// only when that save found the file changed since (kErrChanged), and then
-// runs again on the file as it is now, up to kChangeTries times.
+// lock.stamp); it returns false only when that save found the file changed
+// since (kErrChanged), and then runs again on the file as it is now, up to
+// kChangeTries times.
 template <typename Step>
 Change ChangeFile(TextPiece name, Step step) {
   for (int tries = 0; tries < kChangeTries; ++tries) {
