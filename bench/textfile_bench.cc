@@ -2,7 +2,10 @@
 // file's buffer, as the log viewer and every reader of the program do it.
 #include <benchmark/benchmark.h>
 
+#include <cstring>
+
 #include "bench/bench_tree.h"
+#include "textio/line_scan.h"
 #include "textio/textfile.h"
 
 namespace {
@@ -48,5 +51,33 @@ void BM_ReadLineLongLines(benchmark::State& state) {
   ReadWholeLog(state, log, lines);
 }
 BENCHMARK(BM_ReadLineLongLines)->Unit(benchmark::kMillisecond);
+
+// The viewer's run search alone, in pages of 20 lines, in the portable form
+// (0) and the wide one (1) where the processor has it. Each round copies the
+// next 128 KiB of an 8 MB log into a block, as a read would, so that the
+// processor can't learn where the line ends of a few blocks fall.
+void BM_PlainRun(benchmark::State& state) {
+  RunScan scan = state.range(0) == 0 ? RunScan::kPortable : RunScan::kWide;
+  if (!RunScanAvailable(scan)) return state.SkipWithError("the processor lacks this form");
+  constexpr std::size_t kBlock = 1 << 17;
+  const std::string log = orvbench::ActivityLog(130000);
+  std::string block(kBlock, ' ');
+  std::size_t from = 0;
+  for (auto _ : state) {
+    if (from + kBlock > log.size()) from = 0;
+    std::memcpy(block.data(), log.data() + from, kBlock);
+    std::size_t at = 0;
+    for (;;) {
+      int lines = 0;
+      std::size_t n = PlainRunWith(scan, block.data() + at, kBlock - at, 20, &lines);
+      if (lines == 0) break;
+      at += n;
+    }
+    from += at;
+    benchmark::DoNotOptimize(at);
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kBlock));
+}
+BENCHMARK(BM_PlainRun)->Arg(0)->Arg(1);
 
 }  // namespace

@@ -18,9 +18,10 @@ constexpr int kPageLines = 20;
 }
 
 void ViewActivityLog() {
-  TextFile log;
-  // A log may be long: it is read in blocks of 128 KiB, in few reads.
+  // A log may be long: it is read in blocks of 128 KiB, in few reads. The
+  // block outlives the file, whose close lets go of the lines shown from it.
   char block[1 << 17];
+  TextFile log;
   UseReadBuffer(log, block, sizeof block);
   OpenForReading(log, ActivityLogFilePath());
   if (TakeError() != 0) {
@@ -37,7 +38,7 @@ void ViewActivityLog() {
     int run = kPageLines - static_cast<int>(shown % kPageLines);
     std::string_view plain = own_characters ? std::string_view() : TakePlainLines(log, &run);
     if (!plain.empty()) {
-      ConsoleWrite(plain);
+      ConsoleWriteInPlace(plain);  // shown from the read block, until its next read
       shown += run;
     } else {
       if (own_characters) {

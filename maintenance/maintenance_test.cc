@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "common/module_strings.h"
 #include "tests/game_tree.h"
+#include "tests/test_data.h"
 #include "textio/textfile.h"
 
 namespace {
@@ -218,6 +221,41 @@ TEST(LogViewer, PausesStayEveryTwentyLinesInALongLog) {
     ++pauses;
   }
   EXPECT_EQ(pauses, std::size_t{kLines / 20});
+}
+
+// A log of many read blocks, mostly plain lines among lines of every other
+// kind, viewed with replies read at the pauses and Q late in it: what is
+// shown is each line by the line rules, then CR LF, and a pause after every
+// twentieth, up to the Q.
+TEST(LogViewer, LongMixedLogAsTheLineRulesSay) {
+  const char* kOdd[] = {"\n", "\r", "\n\r", "\t\r\n", "\r\r\n"};
+  std::string log;
+  std::mt19937 random(7);
+  while (log.size() < 600000) {
+    std::size_t length = random() % 40 == 0 ? 250 + random() % 20 : random() % 90;
+    for (std::size_t k = 0; k < length; ++k) log += static_cast<char>('!' + random() % 90);
+    log += random() % 30 == 0 ? kOdd[random() % 5] : "\r\n";
+  }
+  std::vector<std::string> lines = orvtest::ModelLines(log);
+  const std::size_t pages = lines.size() / 20;
+  ASSERT_GT(pages, 200u);
+  const std::size_t stop = pages - 100;  // the Q comes at this pause
+  std::string replies;
+  for (std::size_t k = 1; k < stop; ++k) replies += k % 3 == 0 ? "go on\n" : "\n";
+  replies += "q\n";
+  std::string shown;
+  for (std::size_t k = 0; k < stop * 20; ++k) {
+    shown += lines[k] + "\r\n";
+    if ((k + 1) % 20 == 0) shown += kPause;
+  }
+  GameTree tree;
+  tree.Write(kLog, log);
+  orvtest::RunResult r = tree.Run({}, "V\n" + replies + "Q\n");
+  EXPECT_EQ(r.code, 0);
+  const std::string expected = Transcript(shown);
+  EXPECT_TRUE(r.out == expected) << "the transcript differs from byte "
+                                 << std::mismatch(r.out.begin(), r.out.end(), expected.begin(), expected.end()).first -
+                                        r.out.begin();
 }
 
 // Failures of the file operations are reported in the jobs' own words, or not at

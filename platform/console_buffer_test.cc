@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/system.h"
 
@@ -77,6 +78,107 @@ TEST(ConsoleBuffer, PromptIsWhatFollowsTheLastLineEnd) {
     shown.clear();
     auto console = std::make_unique<ConsoleBuffer>(Write, Read);
     console->Out(c.written);
+    EXPECT_EQ(console->TakePrompt(), c.prompt);
+    EXPECT_EQ(shown, c.shown);
+    console->Flush();
+    EXPECT_EQ(shown, c.shown) << "the prompt is not shown twice";
+  }
+}
+
+void WriteMany(const ConsoleBuffer::Piece* pieces, std::size_t count) {
+  for (std::size_t k = 0; k < count; ++k) shown.append(pieces[k].bytes, pieces[k].size);
+}
+
+// Bytes left in place come out in their turn among the copied ones, with a
+// gathering write and without one, however many pieces wait.
+TEST(ConsoleBuffer, BytesLeftInPlaceKeepTheirTurn) {
+  const std::string run(1200, 'r');  // a page of a log
+  const std::string small = "in place, but short";
+  struct Step {
+    char kind;  // o: Out, l: OutLine, p: OutInPlace, f: Flush
+    std::string bytes;
+  };
+  using Steps = std::vector<Step>;
+  std::vector<Steps> cases = {
+      Steps{{'p', run}, {'o', "-- more -- "}, {'p', run + "x"}, {'o', "-- more -- "}},
+      Steps{{'o', "first "}, {'p', run}, {'l', "line"}, {'p', small}, {'o', "last"}},
+      Steps{{'p', run}, {'p', run + "y"}, {'f', ""}, {'p', run + "z"}},
+      Steps{{'o', std::string(65000, 'b')}, {'p', run}, {'o', std::string(1000, 'c')}},
+  };
+  for (const char* first : {"", "copied first"}) {  // more pieces than wait at once
+    Steps many;
+    if (*first != '\0') many.push_back({'o', first});
+    for (int k = 0; k < 700; ++k) {
+      many.push_back({'p', run + std::to_string(k)});
+      many.push_back({'o', " -- " + std::to_string(k)});
+    }
+    cases.push_back(many);
+  }
+  for (std::size_t c = 0; c < cases.size(); ++c) {
+    SCOPED_TRACE(c);
+    std::string expected;
+    for (const Step& step : cases[c]) expected += step.bytes + (step.kind == 'l' ? "\r\n" : "");
+    for (bool gathering : {true, false}) {
+      shown.clear();
+      auto console = std::make_unique<ConsoleBuffer>(Write, Read, gathering ? WriteMany : nullptr);
+      for (const Step& step : cases[c]) {
+        switch (step.kind) {
+          case 'o': console->Out(step.bytes); break;
+          case 'l': console->OutLine(step.bytes); break;
+          case 'p': console->OutInPlace(step.bytes); break;
+          default: console->Flush();
+        }
+      }
+      console->Flush();
+      EXPECT_TRUE(shown == expected) << (gathering ? "gathering" : "copying");
+    }
+  }
+}
+
+// Bytes left in place are handed over by FlushInPlace, so the caller may
+// then change them; nothing is handed over twice.
+TEST(ConsoleBuffer, FlushInPlaceHandsThemOver) {
+  shown.clear();
+  auto console = std::make_unique<ConsoleBuffer>(Write, Read, WriteMany);
+  std::string block(1000, 'a');
+  console->Out("before ");
+  console->OutInPlace(block);
+  console->FlushInPlace();
+  block.assign(1000, 'b');
+  console->Out(" after");
+  console->FlushInPlace();  // nothing left in place: " after" may wait
+  EXPECT_EQ(shown, "before " + std::string(1000, 'a'));
+  console->Flush();
+  EXPECT_EQ(shown, "before " + std::string(1000, 'a') + " after");
+}
+
+// The prompt for a line editor is what follows the last line end, wherever
+// that lies among the pieces.
+TEST(ConsoleBuffer, PromptAfterBytesLeftInPlace) {
+  const std::string lines = std::string(600, 'l') + "\r\n";
+  struct Case {
+    std::vector<std::string> in_place_then_out;  // alternately
+    std::string shown;
+    std::string prompt;
+  } cases[] = {
+      {{lines, "-- Enter for more -- "}, lines, "-- Enter for more -- "},
+      {{lines + "tail without end, long enough to stay in place" + std::string(300, 't'), "prompt: "},
+       lines, "tail without end, long enough to stay in place" + std::string(300, 't') + "prompt: "},
+      {{lines, "x\r\nChoice: "}, lines + "x\r\n", "Choice: "},
+      {{std::string(300, 'n'), "no line end at all"}, "", std::string(300, 'n') + "no line end at all"},
+      {{lines, ""}, lines, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.prompt);
+    shown.clear();
+    auto console = std::make_unique<ConsoleBuffer>(Write, Read, WriteMany);
+    for (std::size_t k = 0; k < c.in_place_then_out.size(); ++k) {
+      if (k % 2 == 0) {
+        console->OutInPlace(c.in_place_then_out[k]);
+      } else {
+        console->Out(c.in_place_then_out[k]);
+      }
+    }
     EXPECT_EQ(console->TakePrompt(), c.prompt);
     EXPECT_EQ(shown, c.shown);
     console->Flush();

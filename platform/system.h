@@ -103,6 +103,10 @@ class System {
 
   // Console. Output may be buffered until the next read or Flush.
   virtual void ConsoleOut(std::string_view bytes) = 0;
+  // ConsoleOut of bytes that stay as they are until the next open, read or
+  // close of a file or the next console read: a system may hand them over
+  // from where they lie, and then does so before any of those.
+  virtual void ConsoleOutInPlace(std::string_view bytes) { ConsoleOut(bytes); }
   // The bytes and then CR LF.
   virtual void ConsoleOutLine(std::string_view bytes) {
     ConsoleOut(bytes);

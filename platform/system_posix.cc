@@ -10,6 +10,7 @@
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -271,6 +272,7 @@ class PosixSystem : public HostSystemBase {
   }
 
   int Read(FileId file, char* buf, std::size_t cap, std::size_t* got) override {
+    console_.FlushInPlace();  // bytes shown from where they lie, maybe `buf`, go first
     for (;;) {
       ssize_t n = read(static_cast<int>(file), buf, cap);
       if (n >= 0) {
@@ -324,7 +326,10 @@ class PosixSystem : public HostSystemBase {
 
   int Sync(FileId file) override { return fsync(static_cast<int>(file)) == 0 ? 0 : Err(); }
 
-  int Close(FileId file) override { return close(static_cast<int>(file)) == 0 ? 0 : Err(); }
+  int Close(FileId file) override {
+    console_.FlushInPlace();  // bytes shown from a file's buffer go before it is let go
+    return close(static_cast<int>(file)) == 0 ? 0 : Err();
+  }
 
   int CommitReplacement(const Replacement& r) override {
     console_.Flush();  // what was said shows before the file is touched
@@ -434,6 +439,7 @@ class PosixSystem : public HostSystemBase {
   }
 
   void ConsoleOut(std::string_view bytes) override { console_.Out(bytes); }
+  void ConsoleOutInPlace(std::string_view bytes) override { console_.OutInPlace(bytes); }
   void ConsoleOutLine(std::string_view bytes) override { console_.OutLine(bytes); }
   void ConsoleFlush() override { console_.Flush(); }
   bool ConsoleInputEnded() override { return console_.InputEnded(); }
@@ -504,6 +510,34 @@ class PosixSystem : public HostSystemBase {
     }
   }
 
+  // Hands the pieces to standard output in as few calls as the system
+  // takes, in their order.
+  static void WriteOutMany(const ConsoleBuffer::Piece* pieces, std::size_t count) {
+    constexpr std::size_t kMost = 256;
+    struct iovec iov[kMost];
+    std::size_t next = 0;  // the first piece not yet in iov
+    std::size_t held = 0;  // iov[0, held) still to go
+    for (;;) {
+      for (; held < kMost && next < count; ++next) {
+        if (pieces[next].size == 0) continue;
+        iov[held++] = {const_cast<char*>(pieces[next].bytes), pieces[next].size};
+      }
+      if (held == 0) return;
+      ssize_t n = writev(1, iov, static_cast<int>(held));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return;  // a console never fails: what can't go is dropped
+      auto done = static_cast<std::size_t>(n);
+      std::size_t k = 0;
+      for (; k < held && done >= iov[k].iov_len; ++k) done -= iov[k].iov_len;
+      if (k < held) {
+        iov[k].iov_base = static_cast<char*>(iov[k].iov_base) + done;
+        iov[k].iov_len -= done;
+      }
+      std::memmove(iov, iov + k, (held - k) * sizeof iov[0]);
+      held -= k;
+    }
+  }
+
   // Reads standard input; a read error ends the input like its end. A
   // terminal has no end of input: its end-of-file key gives an empty read,
   // which is ignored, and one that has gone away ends the program.
@@ -518,7 +552,7 @@ class PosixSystem : public HostSystemBase {
     }
   }
 
-  ConsoleBuffer console_{WriteOut, ReadIn};
+  ConsoleBuffer console_{WriteOut, ReadIn, WriteOutMany};
   std::vector<std::pair<void*, std::size_t>> blocks_;  // reserved, with their sizes
 };
 

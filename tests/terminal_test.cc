@@ -214,5 +214,44 @@ TEST(Terminal, LogInItsOwnCharactersOnlyOnAUtf8Terminal) {
   EXPECT_EQ(piped.out, MenuScreen() + log_line + "\r\n" + MenuScreen());
 }
 
+// Pages of a long log at a terminal that does not take UTF-8, whose lines go
+// out from the read block: each page and its pause are on the screen before
+// the program waits for the reply, and Q at the second pause ends the
+// listing there.
+TEST(Terminal, EachPageOfTheLogShowsBeforeItsPause) {
+  auto line = [](int k) {
+    return "`2Day " + std::to_string(k) + ": `0Player " + std::to_string(k * 7) + " `2won `%" +
+           std::to_string(k * 37) + " `2gold at the tables.";
+  };
+  std::string log;
+  for (int k = 1; k <= 45; ++k) log += line(k) + "\r\n";
+  GameTree tree;
+  tree.Write(std::string(kOrvelt) + "ORVELT.LOG", log);
+  PtySession term(tree, {}, {"LANG=C"});
+  ASSERT_TRUE(term.WaitFor(kChoice));
+  term.Type("v\r");
+  const std::string pause = "-- Enter for more, Q to stop -- ";
+  ASSERT_TRUE(term.WaitFor(line(20) + "\r"));
+  ASSERT_TRUE(term.WaitFor(pause));
+  std::string since;
+  ASSERT_TRUE(term.WaitIdle(&since));
+  EXPECT_EQ(since.find(line(21)), std::string::npos) << "the next page waits for the reply";
+  term.Type("\r");
+  ASSERT_TRUE(term.WaitFor(line(40) + "\r"));
+  ASSERT_TRUE(term.WaitIdle(&since));
+  EXPECT_EQ(since.find(line(41)), std::string::npos) << "the next page waits for the reply";
+  term.Type("q\r");
+  ASSERT_TRUE(term.WaitFor(kChoice));
+  term.Type("q\r");
+  EXPECT_EQ(term.Wait(), 0);
+  const std::string& screen = term.screen();
+  std::size_t at = 0;
+  for (int k = 1; k <= 40; ++k) {
+    at = screen.find(line(k) + "\r", at);
+    ASSERT_NE(at, std::string::npos) << "line " << k << " in its place";
+  }
+  EXPECT_EQ(screen.find(line(41)), std::string::npos);
+}
+
 }  // namespace
 }  // namespace orvtest

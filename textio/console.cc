@@ -15,6 +15,11 @@ void ConsoleWrite(std::string_view text) {
   platform::Sys().ConsoleOut(text);
 }
 
+void ConsoleWriteInPlace(std::string_view text) {
+  if (ErrorPending()) return;
+  platform::Sys().ConsoleOutInPlace(text);
+}
+
 void ConsoleWriteLine(std::string_view text) {
   if (ErrorPending()) return;
   platform::Sys().ConsoleOutLine(text);

@@ -9,6 +9,10 @@
 
 void ConsoleWrite(std::string_view text);
 void ConsoleWriteLine(std::string_view text);
+// ConsoleWrite of bytes that stay as they are until the next open, read or
+// close of a file or the next console read, such as lines in a file's read
+// buffer: they may be shown from where they lie, without a copy.
+void ConsoleWriteInPlace(std::string_view text);
 // The typed line without its line end, at most 254 characters; an empty line
 // at the end of input.
 Text ConsoleReadLine();

@@ -2,12 +2,9 @@
 #include "textio/textfile.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "textio/line_scan.h"
 
 namespace {
 
@@ -126,69 +123,6 @@ int Peek(TextFile& file) {
 }
 
 constexpr int kCtrlZ = 26;
-
-bool IsStop(char c) { return c == '\n' || c == '\r' || c == kCtrlZ; }
-
-// How many of the n bytes at p come before the first line end or Ctrl-Z.
-// A log is scanned sixteen bytes at a time where the processor has the
-// instructions for it, eight at a time elsewhere.
-#if defined(__SSE2__)
-// Bit i set where byte i of the 64 at p is below 32: every line end and
-// Ctrl-Z is, and few other bytes of a log are.
-std::uint64_t ControlMask(const char* p) {
-  const __m128i top = _mm_set1_epi8(31);
-  std::uint64_t mask = 0;
-  for (int j = 0; j < 4; ++j) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * j));
-    auto bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, top), v)));
-    mask |= static_cast<std::uint64_t>(bits) << (16 * j);
-  }
-  return mask;
-}
-
-std::size_t StopAt(const char* p, std::size_t n) {
-  const __m128i lf = _mm_set1_epi8('\n');
-  const __m128i cr = _mm_set1_epi8('\r');
-  const __m128i eof = _mm_set1_epi8(kCtrlZ);
-  std::size_t i = 0;
-  for (; i + 16 <= n; i += 16) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)), _mm_cmpeq_epi8(v, eof));
-    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
-    if (mask != 0) return i + static_cast<std::size_t>(std::countr_zero(mask));
-  }
-  for (; i < n; ++i) {
-    if (IsStop(p[i])) return i;
-  }
-  return n;
-}
-#else
-std::size_t StopAt(const char* p, std::size_t n) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101u;
-  constexpr std::uint64_t kHigh = 0x8080808080808080u;
-  std::size_t i = 0;
-  while (i + 8 <= n) {
-    std::uint64_t w;
-    std::memcpy(&w, p + i, 8);
-    // The high bit of every byte below 32 is set, and of none before the
-    // first of them in memory: the three stops are below 32, as few bytes
-    // of a line are.
-    std::uint64_t below = (w - kOnes * 32) & ~w & kHigh;
-    if (below == 0) {
-      i += 8;
-      continue;
-    }
-    i += static_cast<std::size_t>(std::endian::native == std::endian::little ? std::countr_zero(below)
-                                                                             : std::countl_zero(below)) / 8;
-    if (IsStop(p[i])) return i;
-    ++i;
-  }
-  for (; i < n; ++i) {
-    if (IsStop(p[i])) return i;
-  }
-  return n;
-}
-#endif
 
 // Takes the first n bytes at p, the file's read position, and returns them.
 std::string_view TakeBytes(TextFile& file, const char* p, std::size_t n) {
@@ -317,34 +251,7 @@ std::string_view TakePlainLines(TextFile& file, int* lines) {
   *lines = 0;
   if (!Ready(file, FileState::kReading)) return {};
   const char* p = file.buf + file.pos;
-  std::size_t avail = file.fill - file.pos;
-  std::size_t end = 0;  // just past the last line taken
-  // Whether the stop at k ends a plain line that starts at `end`.
-  auto plain_end = [&](std::size_t k) {
-    return k - end <= Text::kMax && k + 1 < avail && p[k] == '\r' && p[k + 1] == '\n';
-  };
-#if defined(__SSE2__)
-  // 64 bytes at a time, every control byte in them at once: most lines of a
-  // log hold none but their line end.
-  for (std::size_t i = end; i + 64 <= avail && i <= end + Text::kMax; i += 64) {
-    std::uint64_t mask = ControlMask(p + i);
-    if (end > i) mask &= ~std::uint64_t{0} << (end - i);  // the LF of a line end already taken
-    while (mask != 0) {
-      std::size_t k = i + static_cast<std::size_t>(std::countr_zero(mask));
-      if (!plain_end(k)) return TakeBytes(file, p, end);
-      end = k + 2;
-      if (++*lines == wanted) return TakeBytes(file, p, end);
-      mask = end - i >= 64 ? 0 : mask & (~std::uint64_t{0} << (end - i));
-    }
-  }
-#endif
-  while (*lines < wanted) {
-    std::size_t k = end + StopAt(p + end, std::min(avail - end, Text::kMax + 1));
-    if (!plain_end(k)) break;
-    end = k + 2;
-    ++*lines;
-  }
-  return TakeBytes(file, p, end);
+  return TakeBytes(file, p, PlainRun(p, file.fill - file.pos, wanted, lines));
 }
 
 bool AtEnd(TextFile& file) {

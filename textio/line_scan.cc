@@ -1,0 +1,162 @@
+// Line end searches: see line_scan.h.
+#include "textio/line_scan.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+#include "base/text.h"
+
+static_assert(kLongestPlainLine == Text::kMax);
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#if defined(ORV_WIDE_SCAN)
+std::size_t PlainRunWide(const char* p, std::size_t n, int wanted, int* lines);
+#endif
+
+namespace {
+
+constexpr char kCtrlZ = 26;
+
+bool IsStop(char c) { return c == '\n' || c == '\r' || c == kCtrlZ; }
+
+// Whether the stop at k ends a plain line that starts at `start`.
+bool PlainEnd(const char* p, std::size_t n, std::size_t start, std::size_t k) {
+  return k - start <= Text::kMax && k + 1 < n && p[k] == '\r' && p[k + 1] == '\n';
+}
+
+#if defined(__SSE2__)
+// Bit i set where byte i of the 64 at p is below 32: every line end and
+// Ctrl-Z is, and few other bytes of a log are.
+std::uint64_t ControlMask(const char* p) {
+  const __m128i top = _mm_set1_epi8(31);
+  std::uint64_t mask = 0;
+  for (int j = 0; j < 4; ++j) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * j));
+    auto bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, top), v)));
+    mask |= static_cast<std::uint64_t>(bits) << (16 * j);
+  }
+  return mask;
+}
+#endif
+
+// Line by line, every control byte of 64 bytes found at once where the
+// processor has the instructions for it: most lines of a log hold none but
+// their line end.
+std::size_t PlainRunPortable(const char* p, std::size_t n, int wanted, int* lines) {
+  *lines = 0;
+  std::size_t end = 0;  // just past the last line taken
+#if defined(__SSE2__)
+  for (std::size_t i = end; i + 64 <= n && i <= end + Text::kMax; i += 64) {
+    std::uint64_t mask = ControlMask(p + i);
+    if (end > i) mask &= ~std::uint64_t{0} << (end - i);  // the LF of a line end already taken
+    while (mask != 0 && *lines < wanted) {
+      std::size_t k = i + static_cast<std::size_t>(std::countr_zero(mask));
+      if (!IsStop(p[k])) {  // a tab or another control code: a character
+        mask &= mask - 1;
+        continue;
+      }
+      if (!PlainEnd(p, n, end, k)) return end;
+      end = k + 2;
+      if (++*lines == wanted) return end;
+      mask = end - i >= 64 ? 0 : mask & (~std::uint64_t{0} << (end - i));
+    }
+  }
+#endif
+  return PlainTail(p, n, wanted, end, lines);
+}
+
+#if defined(ORV_WIDE_SCAN)
+bool WideScanAvailable() {
+  static const bool available = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+  }();
+  return available;
+}
+#endif
+
+}  // namespace
+
+// A log is scanned sixteen bytes at a time where the processor has the
+// instructions for it, eight at a time elsewhere.
+#if defined(__SSE2__)
+std::size_t StopAt(const char* p, std::size_t n) {
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i eof = _mm_set1_epi8(kCtrlZ);
+  std::size_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)), _mm_cmpeq_epi8(v, eof));
+    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
+    if (mask != 0) return i + static_cast<std::size_t>(std::countr_zero(mask));
+  }
+  for (; i < n; ++i) {
+    if (IsStop(p[i])) return i;
+  }
+  return n;
+}
+#else
+std::size_t StopAt(const char* p, std::size_t n) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kHigh = 0x8080808080808080u;
+  std::size_t i = 0;
+  while (i + 8 <= n) {
+    std::uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    // The high bit of every byte below 32 is set, and of none before the
+    // first of them in memory: the three stops are below 32, as few bytes
+    // of a line are.
+    std::uint64_t below = (w - kOnes * 32) & ~w & kHigh;
+    if (below == 0) {
+      i += 8;
+      continue;
+    }
+    i += static_cast<std::size_t>(std::endian::native == std::endian::little ? std::countr_zero(below)
+                                                                             : std::countl_zero(below)) / 8;
+    if (IsStop(p[i])) return i;
+    ++i;
+  }
+  for (; i < n; ++i) {
+    if (IsStop(p[i])) return i;
+  }
+  return n;
+}
+#endif
+
+std::size_t PlainTail(const char* p, std::size_t n, int wanted, std::size_t start, int* lines) {
+  while (*lines < wanted) {
+    std::size_t k = start + StopAt(p + start, std::min(n - start, Text::kMax + 1));
+    if (!PlainEnd(p, n, start, k)) break;
+    start = k + 2;
+    ++*lines;
+  }
+  return start;
+}
+
+bool RunScanAvailable(RunScan scan) {
+#if defined(ORV_WIDE_SCAN)
+  if (scan == RunScan::kWide) return WideScanAvailable();
+#endif
+  return scan == RunScan::kPortable;
+}
+
+std::size_t PlainRunWith(RunScan scan, const char* p, std::size_t n, int wanted, int* lines) {
+#if defined(ORV_WIDE_SCAN)
+  if (scan == RunScan::kWide) return PlainRunWide(p, n, wanted, lines);
+#endif
+  (void)scan;
+  return PlainRunPortable(p, n, wanted, lines);
+}
+
+std::size_t PlainRun(const char* p, std::size_t n, int wanted, int* lines) {
+#if defined(ORV_WIDE_SCAN)
+  if (WideScanAvailable()) return PlainRunWide(p, n, wanted, lines);
+#endif
+  return PlainRunPortable(p, n, wanted, lines);
+}
