@@ -15,6 +15,8 @@ static_assert(kLongestPlainLine == Text::kMax);
 #endif
 
 #if defined(ORV_WIDE_SCAN)
+#include <cpuid.h>
+
 std::size_t PlainRunWide(const char* p, std::size_t n, int wanted, int* lines);
 #endif
 
@@ -71,10 +73,21 @@ std::size_t PlainRunPortable(const char* p, std::size_t n, int wanted, int* line
 }
 
 #if defined(ORV_WIDE_SCAN)
+// Asked of the processor the first time a run is searched, not at start:
+// the compiler's own feature check would run a constructor in every process,
+// and each question to the processor is a trip to the host on a virtual
+// machine.
 bool WideScanAvailable() {
   static const bool available = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    if (__get_cpuid(1, &a, &b, &c, &d) == 0) return false;
+    if ((c & bit_POPCNT) == 0 || (c & bit_AVX) == 0 || (c & bit_OSXSAVE) == 0) return false;
+    // The system must keep the wide registers across task switches.
+    unsigned saved_low = 0, saved_high = 0;
+    __asm__("xgetbv" : "=a"(saved_low), "=d"(saved_high) : "c"(0));
+    if ((saved_low & 6) != 6) return false;
+    if (__get_cpuid_count(7, 0, &a, &b, &c, &d) == 0) return false;
+    return (b & bit_AVX2) != 0;
   }();
   return available;
 }
