@@ -29,7 +29,7 @@ struct IgmListTable {
 
 extern IgmListTable IgmList;
 
-// Reserves the block of 250 texts for the whole run; false when it can't be had.
+// Reserves the block of 250 lines for the whole run; false when it can't be had.
 bool ReserveIgmList();
 void ReleaseIgmList();
 // Line k (0-based) of the table.

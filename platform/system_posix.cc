@@ -91,8 +91,8 @@ int Err() { return errno != 0 ? errno : EIO; }
 bool BeginsWithFolder(const std::string& path, std::string* root) {
   std::size_t n = root->size();
   while (n > 1 && (*root)[n - 1] == '/') --n;
-  if (path.compare(0, n, *root, 0, n) != 0 || (n > 1 && path.size() > n && path[n] != '/')) return false;
-  if (n > 1 && path.size() == n) return false;
+  if (path.compare(0, n, *root, 0, n) != 0) return false;
+  if (n > 1 && (path.size() <= n || path[n] != '/')) return false;
   root->resize(n);
   return true;
 }

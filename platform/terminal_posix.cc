@@ -16,6 +16,29 @@ struct termios kept_mode;
 volatile sig_atomic_t mode_kept = 0;
 volatile sig_atomic_t continued = 0;
 
+// Raises `sig` with its default action, even where it is blocked: the
+// program stops or ends as the signal would have it.
+void RaiseAsDefault(int sig) {
+  signal(sig, SIG_DFL);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, sig);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  raise(sig);
+}
+
+void OnStop(int);
+
+// Without SA_RESTART, so that a read waiting for a key learns that the
+// program went on.
+void CatchStop() {
+  struct sigaction sa;
+  std::memset(&sa, 0, sizeof sa);
+  sa.sa_handler = OnStop;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGTSTP, &sa, nullptr);
+}
+
 // Ctrl-Z while the editor has the terminal: its own mode back, stop, and on
 // going on the editor's mode again and a note to show the line afresh.
 void OnStop(int) {
@@ -23,18 +46,8 @@ void OnStop(int) {
   struct termios editing;
   bool had_mode = mode_kept && tcgetattr(0, &editing) == 0;
   if (had_mode) tcsetattr(0, TCSANOW, &kept_mode);
-  signal(SIGTSTP, SIG_DFL);
-  sigset_t stop;
-  sigemptyset(&stop);
-  sigaddset(&stop, SIGTSTP);
-  sigprocmask(SIG_UNBLOCK, &stop, nullptr);
-  raise(SIGTSTP);
-  // Going on after fg.
-  struct sigaction sa;
-  std::memset(&sa, 0, sizeof sa);
-  sa.sa_handler = OnStop;
-  sigemptyset(&sa.sa_mask);
-  sigaction(SIGTSTP, &sa, nullptr);
+  RaiseAsDefault(SIGTSTP);
+  CatchStop();  // going on after fg
   if (had_mode && mode_kept) {
     tcsetattr(0, TCSANOW, &editing);
     continued = 1;
@@ -62,13 +75,7 @@ void HoldTerminalMode() {
   mode_kept = 1;
   continued = 0;
   if (!stop_handler) {
-    // Without SA_RESTART, so that a read waiting for a key learns that the
-    // program went on.
-    struct sigaction sa;
-    std::memset(&sa, 0, sizeof sa);
-    sa.sa_handler = OnStop;
-    sigemptyset(&sa.sa_mask);
-    sigaction(SIGTSTP, &sa, nullptr);
+    CatchStop();
     stop_handler = true;
   }
 }
@@ -94,12 +101,7 @@ void EndAsHangUp() {
   mode_kept = 0;
   raise(SIGHUP);
   // Only a blocked or ignored hang-up gets here; it ends the program anyway.
-  signal(SIGHUP, SIG_DFL);
-  sigset_t hup;
-  sigemptyset(&hup);
-  sigaddset(&hup, SIGHUP);
-  sigprocmask(SIG_UNBLOCK, &hup, nullptr);
-  raise(SIGHUP);
+  RaiseAsDefault(SIGHUP);
   _exit(128 + SIGHUP);
 }
 

@@ -162,6 +162,17 @@ const std::string kNotDeleted = "There was no ORVELT.DAT to delete.\r\n";
 
 TEST(RealFiles, LinksSpecialFilesAndPermissions) {
   const std::string settings_before = "; kept as it is\r\n";
+  // A settings file the user's DEFAULTS replaced, with everything else of it
+  // kept: owner, the shared group, the mode, user.DOSATTRIB and the ACL.
+  auto kept_for_user = [&](const GameTree& t) {
+    struct stat st = Lstat(t, kCfg);
+    EXPECT_NE(t.Read(kCfg), settings_before);
+    EXPECT_EQ(st.st_uid, kUserId);
+    EXPECT_EQ(st.st_gid, kShared);
+    EXPECT_EQ(st.st_mode & 07777, 0664u) << "the ACL's mask shows as the group bits";
+    EXPECT_EQ(Xattr(t, kCfg, "user.DOSATTRIB"), "0x21");
+    EXPECT_EQ(Xattr(t, kCfg, "system.posix_acl_access"), AccessAcl());
+  };
   std::vector<Case> cases = {
       {"3RDPARTY.DAT a chain of links to a shared list", Who::kAnyone,
        [](const GameTree& t) {
@@ -300,16 +311,7 @@ TEST(RealFiles, LinksSpecialFilesAndPermissions) {
          std::string acl = AccessAcl();
          ASSERT_EQ(setxattr(t.Host(kCfg).c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0), 0);
        },
-       {"DEFAULTS"}, "", Shows::kExactly, 0, kWrote,
-       [&](const GameTree& t) {
-         struct stat st = Lstat(t, kCfg);
-         EXPECT_NE(t.Read(kCfg), settings_before);
-         EXPECT_EQ(st.st_uid, kUserId);
-         EXPECT_EQ(st.st_gid, kShared);
-         EXPECT_EQ(st.st_mode & 07777, 0664u) << "the ACL's mask shows as the group bits";
-         EXPECT_EQ(Xattr(t, kCfg, "user.DOSATTRIB"), "0x21");
-         EXPECT_EQ(Xattr(t, kCfg, "system.posix_acl_access"), AccessAcl());
-       }},
+       {"DEFAULTS"}, "", Shows::kExactly, 0, kWrote, kept_for_user},
       {"the user's replacement of root's file keeps user.DOSATTRIB and the ACL", Who::kUser,
        [&](const GameTree& t) {
          t.Write(kCfg, settings_before);
@@ -318,16 +320,7 @@ TEST(RealFiles, LinksSpecialFilesAndPermissions) {
          std::string acl = AccessAcl();  // the user may write it by the ACL's entry
          ASSERT_EQ(setxattr(t.Host(kCfg).c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0), 0);
        },
-       {"DEFAULTS"}, "", Shows::kExactly, 0, kWrote,
-       [&](const GameTree& t) {
-         struct stat st = Lstat(t, kCfg);
-         EXPECT_NE(t.Read(kCfg), settings_before);
-         EXPECT_EQ(st.st_uid, kUserId);
-         EXPECT_EQ(st.st_gid, kShared);
-         EXPECT_EQ(st.st_mode & 07777, 0664u);
-         EXPECT_EQ(Xattr(t, kCfg, "user.DOSATTRIB"), "0x21");
-         EXPECT_EQ(Xattr(t, kCfg, "system.posix_acl_access"), AccessAcl());
-       }},
+       {"DEFAULTS"}, "", Shows::kExactly, 0, kWrote, kept_for_user},
   };
 
   {

@@ -22,8 +22,6 @@ std::size_t PlainRunWide(const char* p, std::size_t n, int wanted, int* lines);
 
 namespace {
 
-constexpr char kCtrlZ = 26;
-
 bool IsStop(char c) { return c == '\n' || c == '\r' || c == kCtrlZ; }
 
 // Whether the stop at k ends a plain line that starts at `start`.

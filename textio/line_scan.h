@@ -6,6 +6,9 @@
 
 #include <cstddef>
 
+// The end-of-file mark of a DOS text file: nothing after it is read.
+constexpr char kCtrlZ = 26;
+
 // The most characters of a line that a line reader keeps (Text::kMax).
 constexpr std::size_t kLongestPlainLine = 255;
 

@@ -27,7 +27,7 @@ std::uint64_t Bits(__m256i low, __m256i high, __m256i byte) {
 BlockMasks Masks(const char* p) {
   __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
   __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
-  const __m256i eof = _mm256_set1_epi8(26);
+  const __m256i eof = _mm256_set1_epi8(kCtrlZ);
   __m256i eofs = _mm256_or_si256(_mm256_cmpeq_epi8(low, eof), _mm256_cmpeq_epi8(high, eof));
   return BlockMasks{Bits(low, high, _mm256_set1_epi8('\n')), Bits(low, high, _mm256_set1_epi8('\r')),
                     static_cast<std::uint32_t>(_mm256_movemask_epi8(eofs))};

@@ -122,14 +122,6 @@ int Peek(TextFile& file) {
   return static_cast<unsigned char>(file.buf[0]);
 }
 
-constexpr int kCtrlZ = 26;
-
-// Takes the first n bytes at p, the file's read position, and returns them.
-std::string_view TakeBytes(TextFile& file, const char* p, std::size_t n) {
-  file.pos += n;
-  return std::string_view(p, n);
-}
-
 }  // namespace
 
 Text SystemName(std::string_view name) {
@@ -251,7 +243,9 @@ std::string_view TakePlainLines(TextFile& file, int* lines) {
   *lines = 0;
   if (!Ready(file, FileState::kReading)) return {};
   const char* p = file.buf + file.pos;
-  return TakeBytes(file, p, PlainRun(p, file.fill - file.pos, wanted, lines));
+  std::size_t n = PlainRun(p, file.fill - file.pos, wanted, lines);
+  file.pos += n;
+  return std::string_view(p, n);
 }
 
 bool AtEnd(TextFile& file) {
