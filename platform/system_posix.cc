@@ -253,8 +253,12 @@ class PosixSystem : public HostSystemBase {
     RemoveStaleTemps(host);
     std::string temp;
     int fd = -1;
-    auto create = [&fd](const std::string& temp_name) {
-      fd = open(temp_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    // A file that replaces another is made open to this user alone: whoever
+    // opened it before it has the old file's owner, group and mode could
+    // keep writing to it once it has taken the old one's place.
+    mode_t made = exists ? 0600 : 0666;
+    auto create = [&fd, made](const std::string& temp_name) {
+      fd = open(temp_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, made);
       return fd >= 0 ? 0 : Err();
     };
     if (int rc = CreateTempBeside(host, static_cast<unsigned long>(getpid()), EEXIST, create, &temp)) return rc;

@@ -5,14 +5,20 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -433,6 +439,71 @@ TEST(RealFiles, StaleTemporaryFileRemoved) {
   want.push_back("ORVELT.CFG." + d + ".2.tmp");
   std::vector<std::string> got = tree.List(kOrvelt);
   EXPECT_EQ(got, WithProgram(want));
+}
+
+// Stops the calling process dead at its first flistxattr, the first call
+// after a replacement's temporary file is made: what the file was made with
+// stays to be seen. False where the system has no such filter.
+bool KillAtFirstAttributeList() {
+#if defined(__x86_64__) || defined(__aarch64__)
+#if defined(__x86_64__)
+  constexpr std::uint32_t kArch = AUDIT_ARCH_X86_64;
+#else
+  constexpr std::uint32_t kArch = AUDIT_ARCH_AARCH64;
+#endif
+  struct sock_filter code[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, arch)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kArch, 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_flistxattr, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  struct sock_fprog prog = {static_cast<unsigned short>(sizeof code / sizeof code[0]), code};
+  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &prog) == 0;
+#else
+  return false;
+#endif
+}
+
+// A replacement's temporary file is open to its owner alone until it has the
+// old file's owner, group and mode: no one may open it meanwhile with more
+// than the old file allowed them and keep writing to the file that takes the
+// old one's place. The run is stopped before those are copied, with a umask
+// that masks nothing.
+TEST(RealFiles, TemporaryFileClosedToOthersUntilItHasTheOldMode) {
+  {
+    GameTree probe;
+    RunResult r = probe.Run({"DEFAULTS"}, "", [] {
+      if (!KillAtFirstAttributeList()) _exit(123);
+    });
+    if (r.code == 123) GTEST_SKIP() << "no seccomp filter on this system";
+  }
+  struct Replaced {
+    std::string name;
+    std::string file;
+    std::vector<std::string> args;
+  } cases[] = {
+      {"ORVELT.CFG by DEFAULTS", kCfg, {"DEFAULTS"}},
+      {"3RDPARTY.DAT by INSTALL", kList, {"INSTALL"}},
+  };
+  for (const Replaced& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameTree tree;
+    tree.Write(kList, kOthers);
+    tree.Write(c.file, kOthers);
+    ASSERT_EQ(chmod(tree.Host(c.file).c_str(), 0644), 0);
+    RunResult r = tree.Run(c.args, "", [] {
+      umask(0);
+      if (!KillAtFirstAttributeList()) _exit(123);
+    });
+    EXPECT_EQ(r.code, 128 + SIGSYS) << r.out;
+    std::vector<std::string> left = Temporaries(tree);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(Lstat(tree, left[0]).st_mode & 077, 0u) << left[0];
+    EXPECT_EQ(tree.Read(c.file), kOthers);
+  }
 }
 
 }  // namespace
