@@ -99,6 +99,9 @@ TEST(Terminal, EditingKeysAtTheMenu) {
        "\x1b[A\x1b[B\x1bOP\x1b[15~\x1b[1;5D\x1b[2~\x1b[5~\x1b[[A\x1bx" + std::string("q")},
       {"the other sequences of the editing keys", "xq\x1bOH\x1b[3~\x1bOF\x1b[1~\x1b[4~\x1bOD\x1bOC"},
       {"control keys that edit nothing", "\x01\x02\x05\x06\x07\x0e\x10\x12\x14\x16\x18\x19q"},
+      // Ctrl-@ sends NUL, which libedit keeps bound to quoted insert: the
+      // Ctrl-U after it would go into the answer.
+      {"Ctrl-@ edits nothing either", std::string("x\0\x15q", 4)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
