@@ -87,7 +87,13 @@ void ReleaseTerminalMode() {
 }
 
 void PutBackTerminalMode() {
-  if (mode_kept) tcsetattr(0, TCSANOW, &kept_mode);
+  if (!mode_kept) return;
+  // While another process group has the terminal (a shell after Ctrl-Z, whose
+  // stop put the mode back already) a change would stop the program again by
+  // SIGTTOU, before it could end.
+  pid_t owner = tcgetpgrp(0);
+  if (owner != -1 && owner != getpgrp()) return;
+  tcsetattr(0, TCSANOW, &kept_mode);
 }
 
 bool TakeContinued() {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -143,7 +144,7 @@ TEST(Terminal, CtrlZAndFgShowThePromptAndLineAgain) {
   term.Type("\x1a");
   ASSERT_TRUE(term.WaitState('T'));
   EXPECT_TRUE(SameModes(term.Modes(), normal)) << "stopped with the terminal in its normal mode";
-  ASSERT_EQ(kill(term.pid(), SIGCONT), 0);
+  term.Fg();
   ASSERT_TRUE(term.WaitFor(std::string(kFirstQuestion) + "12"));
   ASSERT_TRUE(term.WaitIdle());
   EXPECT_FALSE(SameModes(term.Modes(), normal));
@@ -153,6 +154,30 @@ TEST(Terminal, CtrlZAndFgShowThePromptAndLineAgain) {
   EXPECT_EQ(term.Wait(), 128 + SIGINT);
   EXPECT_TRUE(SameModes(term.Modes(), normal));
   EXPECT_FALSE(tree.Exists(kCfg));
+}
+
+// The shell's kill %1 of a program stopped at a question: the signal and
+// then SIGCONT, with the terminal the shell's meanwhile. The program ends by
+// the signal; it does not stop again on reaching for the terminal.
+TEST(Terminal, KillOfTheStoppedProgramEndsIt) {
+  SKIP_WITHOUT_LINE_EDITOR();
+  for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
+    SCOPED_TRACE(strsignal(sig));
+    GameTree tree;
+    PtySession term(tree, {});
+    struct termios normal = term.Modes();
+    ASSERT_TRUE(term.WaitFor(kChoice));
+    term.Type("c\r");
+    ASSERT_TRUE(term.WaitFor(kFirstQuestion));
+    term.Type("12");
+    ASSERT_TRUE(term.WaitIdle());
+    term.Type("\x1a");
+    ASSERT_TRUE(term.WaitState('T'));
+    ASSERT_EQ(kill(term.pid(), sig), 0);
+    ASSERT_EQ(kill(term.pid(), SIGCONT), 0);
+    EXPECT_EQ(term.Wait(), 128 + sig);
+    EXPECT_TRUE(SameModes(term.Modes(), normal));
+  }
 }
 
 TEST(Terminal, CtrlCLeavesTheTerminalInItsNormalMode) {
