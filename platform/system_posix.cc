@@ -7,6 +7,7 @@
 // the program is interrupted or was killed.
 #include <fcntl.h>
 #include <limits.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -547,14 +548,20 @@ class PosixSystem : public HostSystemBase {
 
   // Reads standard input; a read error ends the input like its end. A
   // terminal has no end of input: its end-of-file key gives an empty read,
-  // which is ignored, and one that has gone away ends the program.
+  // which is ignored, and one that has gone away ends the program. So does a
+  // terminal whose mode has no least count of keys (min 0): the next read
+  // waits until there is something to read, asleep.
   static std::size_t ReadIn(char* buf, std::size_t cap) {
     for (;;) {
       ssize_t n = read(0, buf, cap);
       if (n < 0 && errno == EINTR) continue;
       if (n > 0) return static_cast<std::size_t>(n);
       if (TerminalGone()) EndAsHangUp();
-      if (n == 0 && TerminalThere()) continue;
+      if (n == 0 && TerminalThere()) {
+        struct pollfd p = {0, POLLIN, 0};
+        poll(&p, 1, -1);
+        continue;
+      }
       return 0;
     }
   }

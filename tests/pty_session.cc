@@ -25,7 +25,7 @@ bool Before(std::chrono::steady_clock::time_point deadline) { return std::chrono
 }  // namespace
 
 PtySession::PtySession(const GameTree& tree, const std::vector<std::string>& args,
-                       const std::vector<std::string>& env) {
+                       const std::vector<std::string>& env, const std::string& output) {
   struct winsize size = {};
   size.ws_row = 25;
   size.ws_col = 80;
@@ -55,6 +55,11 @@ PtySession::PtySession(const GameTree& tree, const std::vector<std::string>& arg
       dup2(slave_, 1);
       dup2(slave_, 2);
       if (slave_ > 2) close(slave_);
+      if (!output.empty()) {
+        int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out < 0 || dup2(out, 1) != 1) _exit(125);
+        close(out);
+      }
       close(pid_pipe[1]);
       close(fg_pipe[0]);
       setenv("TERM", "xterm", 1);
@@ -178,6 +183,8 @@ struct termios PtySession::Modes() const {
   tcgetattr(slave_, &t);
   return t;
 }
+
+void PtySession::SetModes(const struct termios& modes) const { tcsetattr(slave_, TCSANOW, &modes); }
 
 void PtySession::Fg() {
   char c = 'f';

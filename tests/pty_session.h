@@ -21,9 +21,10 @@ namespace orvtest {
 class PtySession {
  public:
   // Starts the tree's program with these words and these extra environment
-  // settings ("NAME=value"); TERM is xterm unless given.
+  // settings ("NAME=value"); TERM is xterm unless given. With `output` (a
+  // host path) its standard output goes to that file instead.
   PtySession(const GameTree& tree, const std::vector<std::string>& args,
-             const std::vector<std::string>& env = {});
+             const std::vector<std::string>& env = {}, const std::string& output = "");
   ~PtySession();
   PtySession(const PtySession&) = delete;
   PtySession& operator=(const PtySession&) = delete;
@@ -41,8 +42,9 @@ class PtySession {
   char State() const;
   // Waits until the state is `state`; false after 20 s.
   bool WaitState(char state) const;
-  // The terminal's modes as the program's side sees them.
+  // The terminal's modes as the program's side sees them, and set anew.
   struct termios Modes() const;
+  void SetModes(const struct termios& modes) const;
   // The shell's fg: the terminal back to the stopped program, which goes on.
   void Fg();
   // Closes the terminal's far end: the terminal hangs up.

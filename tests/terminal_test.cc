@@ -195,6 +195,24 @@ TEST(Terminal, CtrlCLeavesTheTerminalInItsNormalMode) {
   EXPECT_TRUE(SameModes(term.Modes(), normal));
 }
 
+// The keyboard a terminal and the screen a file, so the terminal's own mode
+// reads the lines: a terminal left without line input and without a least
+// count of keys (min 0) gives empty reads at once, and the program still
+// waits asleep for the keys.
+TEST(Terminal, KeyboardReadSleepsWithTheOutputInAFile) {
+  GameTree tree;
+  PtySession term(tree, {}, {}, tree.Host("screen.txt"));
+  struct termios modes = term.Modes();
+  modes.c_lflag &= ~static_cast<tcflag_t>(ICANON);
+  modes.c_cc[VMIN] = 0;
+  modes.c_cc[VTIME] = 0;
+  term.SetModes(modes);
+  EXPECT_TRUE(term.WaitIdle()) << "state " << term.State();
+  term.Type("q\r");
+  EXPECT_EQ(term.Wait(), 0);
+  EXPECT_EQ(tree.Read("screen.txt"), MenuScreen());
+}
+
 TEST(Terminal, HangUpEndsTheProgram) {
   GameTree tree;
   PtySession term(tree, {});
