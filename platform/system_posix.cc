@@ -507,12 +507,23 @@ class PosixSystem : public HostSystemBase {
   }
 
  private:
+  // Waits, asleep, until standard input or output (`fd`) is ready for
+  // `events`: one left non-blocking refuses a transfer that would wait.
+  static void Await(int fd, short events) {
+    struct pollfd p = {fd, events, 0};
+    poll(&p, 1, -1);
+  }
+
   // Hands the bytes to standard output.
   static void WriteOut(const char* bytes, std::size_t size) {
     std::size_t done = 0;
     while (done < size) {
       ssize_t n = write(1, bytes + done, size - done);
       if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && errno == EAGAIN) {
+        Await(1, POLLOUT);
+        continue;
+      }
       if (n <= 0) break;
       done += static_cast<std::size_t>(n);
     }
@@ -533,6 +544,10 @@ class PosixSystem : public HostSystemBase {
       if (held == 0) return;
       ssize_t n = writev(1, iov, static_cast<int>(held));
       if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && errno == EAGAIN) {
+        Await(1, POLLOUT);
+        continue;
+      }
       if (n <= 0) return;  // a console never fails: what can't go is dropped
       auto done = static_cast<std::size_t>(n);
       std::size_t k = 0;
@@ -556,10 +571,10 @@ class PosixSystem : public HostSystemBase {
       ssize_t n = read(0, buf, cap);
       if (n < 0 && errno == EINTR) continue;
       if (n > 0) return static_cast<std::size_t>(n);
+      bool refused = n < 0 && errno == EAGAIN;
       if (TerminalGone()) EndAsHangUp();
-      if (n == 0 && TerminalThere()) {
-        struct pollfd p = {0, POLLIN, 0};
-        poll(&p, 1, -1);
+      if (refused || (n == 0 && TerminalThere())) {
+        Await(0, POLLIN);
         continue;
       }
       return 0;

@@ -186,6 +186,8 @@ struct termios PtySession::Modes() const {
 
 void PtySession::SetModes(const struct termios& modes) const { tcsetattr(slave_, TCSANOW, &modes); }
 
+void PtySession::MakeNonBlocking() const { fcntl(slave_, F_SETFL, fcntl(slave_, F_GETFL) | O_NONBLOCK); }
+
 void PtySession::Fg() {
   char c = 'f';
   if (write(fg_, &c, 1) != 1) return;

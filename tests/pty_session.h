@@ -45,6 +45,9 @@ class PtySession {
   // The terminal's modes as the program's side sees them, and set anew.
   struct termios Modes() const;
   void SetModes(const struct termios& modes) const;
+  // Reads and writes of the program's terminal no longer wait, as a program
+  // that ran before on the same terminal may have left them.
+  void MakeNonBlocking() const;
   // The shell's fg: the terminal back to the stopped program, which goes on.
   void Fg();
   // Closes the terminal's far end: the terminal hangs up.

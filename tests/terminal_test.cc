@@ -5,9 +5,11 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/game_tree.h"
@@ -196,21 +198,55 @@ TEST(Terminal, CtrlCLeavesTheTerminalInItsNormalMode) {
 }
 
 // The keyboard a terminal and the screen a file, so the terminal's own mode
-// reads the lines: a terminal left without line input and without a least
-// count of keys (min 0) gives empty reads at once, and the program still
-// waits asleep for the keys.
+// reads the lines. A terminal left without line input and without a least
+// count of keys (min 0), or left non-blocking, gives empty or failed reads at
+// once; the program still waits asleep for the keys.
 TEST(Terminal, KeyboardReadSleepsWithTheOutputInAFile) {
+  struct Case {
+    const char* name;
+    void (*left)(const PtySession& term);
+  } cases[] = {
+      {"min 0",
+       [](const PtySession& term) {
+         struct termios modes = term.Modes();
+         modes.c_lflag &= ~static_cast<tcflag_t>(ICANON);
+         modes.c_cc[VMIN] = 0;
+         modes.c_cc[VTIME] = 0;
+         term.SetModes(modes);
+       }},
+      {"non-blocking", [](const PtySession& term) { term.MakeNonBlocking(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameTree tree;
+    PtySession term(tree, {}, {}, tree.Host("screen.txt"));
+    c.left(term);
+    EXPECT_TRUE(term.WaitIdle()) << "state " << term.State();
+    term.Type("q\r");
+    EXPECT_EQ(term.Wait(), 0);
+    EXPECT_EQ(tree.Read("screen.txt"), MenuScreen());
+  }
+}
+
+// A non-blocking terminal whose far end reads nothing for a while: the
+// viewer's lines wait for room rather than being dropped.
+TEST(Terminal, LogLinesWaitForRoomOnANonBlockingTerminal) {
+  SKIP_WITHOUT_LINE_EDITOR();  // the terminal's own editing would echo the replies
+  auto line = [](int k) { return "Day " + std::to_string(k) + ": " + std::string(240, '.') + "|"; };
+  std::string log;
+  for (int k = 1; k <= 400; ++k) log += line(k) + "\r\n";
   GameTree tree;
-  PtySession term(tree, {}, {}, tree.Host("screen.txt"));
-  struct termios modes = term.Modes();
-  modes.c_lflag &= ~static_cast<tcflag_t>(ICANON);
-  modes.c_cc[VMIN] = 0;
-  modes.c_cc[VTIME] = 0;
-  term.SetModes(modes);
-  EXPECT_TRUE(term.WaitIdle()) << "state " << term.State();
-  term.Type("q\r");
+  tree.Write(std::string(kOrvelt) + "ORVELT.LOG", log);
+  PtySession term(tree, {}, {"LANG=C"});
+  term.MakeNonBlocking();
+  ASSERT_TRUE(term.WaitFor(kChoice));
+  // The whole walk typed ahead, 100 KB of lines to show, and the terminal
+  // not read meanwhile.
+  term.Type("v\r" + Repeat("\r", 20) + "q\r");
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  for (int k = 1; k <= 400; ++k) ASSERT_TRUE(term.WaitFor(line(k) + "\r")) << "line " << k << " in its place";
+  ASSERT_TRUE(term.WaitFor(kChoice));
   EXPECT_EQ(term.Wait(), 0);
-  EXPECT_EQ(tree.Read("screen.txt"), MenuScreen());
 }
 
 TEST(Terminal, HangUpEndsTheProgram) {
