@@ -75,7 +75,9 @@ void HoldTerminalMode() {
   mode_kept = 1;
   continued = 0;
   if (!stop_handler) {
-    CatchStop();
+    // A stop ignored by whoever started the program stays ignored.
+    struct sigaction old;
+    if (sigaction(SIGTSTP, nullptr, &old) == 0 && old.sa_handler != SIG_IGN) CatchStop();
     stop_handler = true;
   }
 }

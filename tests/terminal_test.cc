@@ -158,6 +158,31 @@ TEST(Terminal, CtrlZAndFgShowThePromptAndLineAgain) {
   EXPECT_FALSE(tree.Exists(kCfg));
 }
 
+// Ctrl-Z ignored by whoever started the program (a launcher that keeps its
+// callers from stopping it) stays ignored while the editor has the terminal.
+TEST(Terminal, CtrlZIgnoredAtStartStaysIgnored) {
+  SKIP_WITHOUT_LINE_EDITOR();
+  struct sigaction ignore = {};
+  struct sigaction old = {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGTSTP, &ignore, &old);
+  GameTree tree;
+  PtySession term(tree, {});
+  sigaction(SIGTSTP, &old, nullptr);
+  ASSERT_TRUE(term.WaitFor(kChoice));
+  term.Type("c\r");
+  ASSERT_TRUE(term.WaitFor(kFirstQuestion));
+  term.Type("12");
+  ASSERT_TRUE(term.WaitIdle());
+  term.Type("\x1a");
+  ASSERT_TRUE(term.WaitIdle());
+  EXPECT_EQ(term.State(), 'S');
+  term.Type("00\r");
+  ASSERT_TRUE(term.WaitFor("MAXGOLD"));
+  term.Type("\x03");
+  EXPECT_EQ(term.Wait(), 128 + SIGINT);
+}
+
 // The shell's kill %1 of a program stopped at a question: the signal and
 // then SIGCONT, with the terminal the shell's meanwhile. The program ends by
 // the signal; it does not stop again on reaching for the terminal.
