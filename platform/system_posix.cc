@@ -562,10 +562,10 @@ class PosixSystem : public HostSystemBase {
   }
 
   // Reads standard input; a read error ends the input like its end. A
-  // terminal has no end of input: its end-of-file key gives an empty read,
-  // which is ignored, and one that has gone away ends the program. So does a
-  // terminal whose mode has no least count of keys (min 0): the next read
-  // waits until there is something to read, asleep.
+  // terminal has no end of input: an empty read (its end-of-file key, or a
+  // mode with no least count of keys, min 0) is ignored, and one that has
+  // gone away ends the program. After an empty or a refused read the next
+  // waits, asleep, until there is something to read.
   static std::size_t ReadIn(char* buf, std::size_t cap) {
     for (;;) {
       ssize_t n = read(0, buf, cap);
