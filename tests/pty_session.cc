@@ -82,10 +82,12 @@ PtySession::PtySession(const GameTree& tree, const std::vector<std::string>& arg
       }
       struct pollfd p = {fg_pipe[0], POLLIN, 0};
       char c = 0;
-      if (poll(&p, 1, 10) == 1 && read(fg_pipe[0], &c, 1) == 1) {
+      ssize_t got = poll(&p, 1, 10) == 1 ? read(fg_pipe[0], &c, 1) : -1;
+      if (got == 1) {
         tcsetpgrp(slave_, job);
         kill(-job, SIGCONT);
       }
+      if (got == 0) fg_pipe[0] = -1;  // the test has gone: poll only waits
     }
   }
   close(pid_pipe[1]);
