@@ -1,8 +1,8 @@
 // Typed lines at a terminal through libedit: see line_editor.h. libedit is
 // given the keys one at a time by ReadKey, which reads the terminal itself:
-// it drops the end-of-file key, turns the sequences of the editing keys into
-// the control keys bound to them and drops every other sequence, so that no
-// part of a cursor or function key reaches the line. Every character that
+// it drops the end-of-file key and NUL, turns the sequences of the editing
+// keys into the control keys bound to them and drops every other sequence, so
+// that no part of a cursor or function key reaches the line. Every character that
 // would go into the line passes Insert, which refuses it when the line is
 // full. The program's own signal handling stays in place (EL_SIGNAL off):
 // terminal_posix.cc puts the terminal's mode back on Ctrl-Z, Ctrl-C and the rest.
@@ -114,6 +114,9 @@ int ReadKey(EditLine* el, wchar_t* key) {
       return 0;
     }
     if (c == 4 || c == eof_key) continue;  // the terminal has no end of file
+    // NUL (Ctrl-@) is bound by libedit itself, to quoted insert, which would
+    // put the next key into the line as it is, past Insert and its limit.
+    if (c == 0) continue;
     if (c == 0x1b) {
       wchar_t k = Sequence(el);
       if (gone) {

@@ -7,6 +7,7 @@
 // the program is interrupted or was killed.
 #include <fcntl.h>
 #include <limits.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -510,12 +511,23 @@ class PosixSystem : public HostSystemBase {
   }
 
  private:
+  // Waits, asleep, until standard input or output (`fd`) is ready for
+  // `events`: one left non-blocking refuses a transfer that would wait.
+  static void Await(int fd, short events) {
+    struct pollfd p = {fd, events, 0};
+    poll(&p, 1, -1);
+  }
+
   // Hands the bytes to standard output.
   static void WriteOut(const char* bytes, std::size_t size) {
     std::size_t done = 0;
     while (done < size) {
       ssize_t n = write(1, bytes + done, size - done);
       if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && errno == EAGAIN) {
+        Await(1, POLLOUT);
+        continue;
+      }
       if (n <= 0) break;
       done += static_cast<std::size_t>(n);
     }
@@ -536,6 +548,10 @@ class PosixSystem : public HostSystemBase {
       if (held == 0) return;
       ssize_t n = writev(1, iov, static_cast<int>(held));
       if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && errno == EAGAIN) {
+        Await(1, POLLOUT);
+        continue;
+      }
       if (n <= 0) return;  // a console never fails: what can't go is dropped
       auto done = static_cast<std::size_t>(n);
       std::size_t k = 0;
@@ -550,15 +566,21 @@ class PosixSystem : public HostSystemBase {
   }
 
   // Reads standard input; a read error ends the input like its end. A
-  // terminal has no end of input: its end-of-file key gives an empty read,
-  // which is ignored, and one that has gone away ends the program.
+  // terminal has no end of input: an empty read (its end-of-file key, or a
+  // mode with no least count of keys, min 0) is ignored, and one that has
+  // gone away ends the program. After an empty or a refused read the next
+  // waits, asleep, until there is something to read.
   static std::size_t ReadIn(char* buf, std::size_t cap) {
     for (;;) {
       ssize_t n = read(0, buf, cap);
       if (n < 0 && errno == EINTR) continue;
       if (n > 0) return static_cast<std::size_t>(n);
+      bool refused = n < 0 && errno == EAGAIN;
       if (TerminalGone()) EndAsHangUp();
-      if (n == 0 && TerminalThere()) continue;
+      if (refused || (n == 0 && TerminalThere())) {
+        Await(0, POLLIN);
+        continue;
+      }
       return 0;
     }
   }

@@ -18,7 +18,8 @@ bool TerminalGone();
 // puts the editor's mode back when it goes on.
 void HoldTerminalMode();
 void ReleaseTerminalMode();
-// The kept mode put back; safe in a signal handler.
+// The kept mode put back, unless another process group has the terminal;
+// safe in a signal handler.
 void PutBackTerminalMode();
 // True once after the program went on from a stop while a mode was kept:
 // the editor shows its prompt and line again.

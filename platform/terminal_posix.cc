@@ -75,7 +75,9 @@ void HoldTerminalMode() {
   mode_kept = 1;
   continued = 0;
   if (!stop_handler) {
-    CatchStop();
+    // A stop ignored by whoever started the program stays ignored.
+    struct sigaction old;
+    if (sigaction(SIGTSTP, nullptr, &old) == 0 && old.sa_handler != SIG_IGN) CatchStop();
     stop_handler = true;
   }
 }
@@ -87,7 +89,13 @@ void ReleaseTerminalMode() {
 }
 
 void PutBackTerminalMode() {
-  if (mode_kept) tcsetattr(0, TCSANOW, &kept_mode);
+  if (!mode_kept) return;
+  // While another process group has the terminal (a shell after Ctrl-Z, whose
+  // stop put the mode back already) a change would stop the program again by
+  // SIGTTOU, before it could end.
+  pid_t owner = tcgetpgrp(0);
+  if (owner != -1 && owner != getpgrp()) return;
+  tcsetattr(0, TCSANOW, &kept_mode);
 }
 
 bool TakeContinued() {

@@ -25,19 +25,22 @@ bool Before(std::chrono::steady_clock::time_point deadline) { return std::chrono
 }  // namespace
 
 PtySession::PtySession(const GameTree& tree, const std::vector<std::string>& args,
-                       const std::vector<std::string>& env) {
+                       const std::vector<std::string>& env, const std::string& output) {
   struct winsize size = {};
   size.ws_row = 25;
   size.ws_col = 80;
   if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) return;
   int pid_pipe[2];
   if (pipe(pid_pipe) != 0) return;
+  int fg_pipe[2];
+  if (pipe(fg_pipe) != 0) return;
   leader_ = fork();
   if (leader_ == 0) {
     // The shell's part: lead a session on the terminal and run the program
     // as its foreground job in a process group of its own.
     close(master_);
     close(pid_pipe[0]);
+    close(fg_pipe[1]);
     setsid();
     ioctl(slave_, TIOCSCTTY, 0);
     signal(SIGHUP, SIG_IGN);
@@ -52,7 +55,13 @@ PtySession::PtySession(const GameTree& tree, const std::vector<std::string>& arg
       dup2(slave_, 1);
       dup2(slave_, 2);
       if (slave_ > 2) close(slave_);
+      if (!output.empty()) {
+        int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out < 0 || dup2(out, 1) != 1) _exit(125);
+        close(out);
+      }
       close(pid_pipe[1]);
+      close(fg_pipe[0]);
       setenv("TERM", "xterm", 1);
       unsetenv("LC_ALL");
       unsetenv("LC_CTYPE");
@@ -63,13 +72,27 @@ PtySession::PtySession(const GameTree& tree, const std::vector<std::string>& arg
     setpgid(job, job);
     if (write(pid_pipe[1], &job, sizeof job) != sizeof job) _exit(125);
     close(pid_pipe[1]);
-    close(slave_);
-    int status = 0;
-    while (waitpid(job, &status, 0) < 0 && errno == EINTR) {
+    // While the job is stopped the terminal is the shell's; fg gives it back.
+    for (;;) {
+      int status = 0;
+      pid_t done = waitpid(job, &status, WUNTRACED | WNOHANG);
+      if (done == job && WIFSTOPPED(status)) tcsetpgrp(slave_, getpgrp());
+      if (done == job && !WIFSTOPPED(status)) {
+        _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+      }
+      struct pollfd p = {fg_pipe[0], POLLIN, 0};
+      char c = 0;
+      ssize_t got = poll(&p, 1, 10) == 1 ? read(fg_pipe[0], &c, 1) : -1;
+      if (got == 1) {
+        tcsetpgrp(slave_, job);
+        kill(-job, SIGCONT);
+      }
+      if (got == 0) fg_pipe[0] = -1;  // the test has gone: poll only waits
     }
-    _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
   }
   close(pid_pipe[1]);
+  close(fg_pipe[0]);
+  fg_ = fg_pipe[1];
   if (read(pid_pipe[0], &pid_, sizeof pid_) != sizeof pid_) pid_ = -1;
   close(pid_pipe[0]);
 }
@@ -81,6 +104,7 @@ PtySession::~PtySession() {
   }
   if (master_ >= 0) close(master_);
   if (slave_ >= 0) close(slave_);
+  if (fg_ >= 0) close(fg_);
 }
 
 std::size_t PtySession::Pump(int timeout_ms) {
@@ -160,6 +184,15 @@ struct termios PtySession::Modes() const {
   struct termios t = {};
   tcgetattr(slave_, &t);
   return t;
+}
+
+void PtySession::SetModes(const struct termios& modes) const { tcsetattr(slave_, TCSANOW, &modes); }
+
+void PtySession::MakeNonBlocking() const { fcntl(slave_, F_SETFL, fcntl(slave_, F_GETFL) | O_NONBLOCK); }
+
+void PtySession::Fg() {
+  char c = 'f';
+  if (write(fg_, &c, 1) != 1) return;
 }
 
 void PtySession::HangUp() {

@@ -1,7 +1,8 @@
 // The program run at a pseudo-terminal, as an operator at a terminal runs it:
 // a small stand-in for a shell holds the terminal as session leader and runs
 // the program as the foreground job, so that Ctrl-Z stops it and Ctrl-C
-// reaches it. The test types keys, reads the screen, looks at the terminal's
+// reaches it; like a shell it takes the terminal back while the job is
+// stopped, and gives it back with fg. The test types keys, reads the screen, looks at the terminal's
 // modes and at the program's state in /proc.
 #pragma once
 
@@ -20,9 +21,10 @@ namespace orvtest {
 class PtySession {
  public:
   // Starts the tree's program with these words and these extra environment
-  // settings ("NAME=value"); TERM is xterm unless given.
+  // settings ("NAME=value"); TERM is xterm unless given. With `output` (a
+  // host path) its standard output goes to that file instead.
   PtySession(const GameTree& tree, const std::vector<std::string>& args,
-             const std::vector<std::string>& env = {});
+             const std::vector<std::string>& env = {}, const std::string& output = "");
   ~PtySession();
   PtySession(const PtySession&) = delete;
   PtySession& operator=(const PtySession&) = delete;
@@ -40,8 +42,14 @@ class PtySession {
   char State() const;
   // Waits until the state is `state`; false after 20 s.
   bool WaitState(char state) const;
-  // The terminal's modes as the program's side sees them.
+  // The terminal's modes as the program's side sees them, and set anew.
   struct termios Modes() const;
+  void SetModes(const struct termios& modes) const;
+  // Reads and writes of the program's terminal no longer wait, as a program
+  // that ran before on the same terminal may have left them.
+  void MakeNonBlocking() const;
+  // The shell's fg: the terminal back to the stopped program, which goes on.
+  void Fg();
   // Closes the terminal's far end: the terminal hangs up.
   void HangUp();
   // Waits for the program to end: its exit code, or 128 + the signal that
@@ -54,6 +62,7 @@ class PtySession {
 
   int master_ = -1;
   int slave_ = -1;
+  int fg_ = -1;  // a byte here asks the shell for fg
   pid_t leader_ = -1;
   pid_t pid_ = -1;
   std::string screen_;

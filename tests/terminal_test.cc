@@ -5,8 +5,11 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/game_tree.h"
@@ -99,6 +102,9 @@ TEST(Terminal, EditingKeysAtTheMenu) {
        "\x1b[A\x1b[B\x1bOP\x1b[15~\x1b[1;5D\x1b[2~\x1b[5~\x1b[[A\x1bx" + std::string("q")},
       {"the other sequences of the editing keys", "xq\x1bOH\x1b[3~\x1bOF\x1b[1~\x1b[4~\x1bOD\x1bOC"},
       {"control keys that edit nothing", "\x01\x02\x05\x06\x07\x0e\x10\x12\x14\x16\x18\x19q"},
+      // Ctrl-@ sends NUL, which libedit keeps bound to quoted insert: the
+      // Ctrl-U after it would go into the answer.
+      {"Ctrl-@ edits nothing either", std::string("x\0\x15q", 4)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -140,7 +146,7 @@ TEST(Terminal, CtrlZAndFgShowThePromptAndLineAgain) {
   term.Type("\x1a");
   ASSERT_TRUE(term.WaitState('T'));
   EXPECT_TRUE(SameModes(term.Modes(), normal)) << "stopped with the terminal in its normal mode";
-  ASSERT_EQ(kill(term.pid(), SIGCONT), 0);
+  term.Fg();
   ASSERT_TRUE(term.WaitFor(std::string(kFirstQuestion) + "12"));
   ASSERT_TRUE(term.WaitIdle());
   EXPECT_FALSE(SameModes(term.Modes(), normal));
@@ -150,6 +156,55 @@ TEST(Terminal, CtrlZAndFgShowThePromptAndLineAgain) {
   EXPECT_EQ(term.Wait(), 128 + SIGINT);
   EXPECT_TRUE(SameModes(term.Modes(), normal));
   EXPECT_FALSE(tree.Exists(kCfg));
+}
+
+// Ctrl-Z ignored by whoever started the program (a launcher that keeps its
+// callers from stopping it) stays ignored while the editor has the terminal.
+TEST(Terminal, CtrlZIgnoredAtStartStaysIgnored) {
+  SKIP_WITHOUT_LINE_EDITOR();
+  struct sigaction ignore = {};
+  struct sigaction old = {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGTSTP, &ignore, &old);
+  GameTree tree;
+  PtySession term(tree, {});
+  sigaction(SIGTSTP, &old, nullptr);
+  ASSERT_TRUE(term.WaitFor(kChoice));
+  term.Type("c\r");
+  ASSERT_TRUE(term.WaitFor(kFirstQuestion));
+  term.Type("12");
+  ASSERT_TRUE(term.WaitIdle());
+  term.Type("\x1a");
+  ASSERT_TRUE(term.WaitIdle());
+  EXPECT_EQ(term.State(), 'S');
+  term.Type("00\r");
+  ASSERT_TRUE(term.WaitFor("MAXGOLD"));
+  term.Type("\x03");
+  EXPECT_EQ(term.Wait(), 128 + SIGINT);
+}
+
+// The shell's kill %1 of a program stopped at a question: the signal and
+// then SIGCONT, with the terminal the shell's meanwhile. The program ends by
+// the signal; it does not stop again on reaching for the terminal.
+TEST(Terminal, KillOfTheStoppedProgramEndsIt) {
+  SKIP_WITHOUT_LINE_EDITOR();
+  for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
+    SCOPED_TRACE(strsignal(sig));
+    GameTree tree;
+    PtySession term(tree, {});
+    struct termios normal = term.Modes();
+    ASSERT_TRUE(term.WaitFor(kChoice));
+    term.Type("c\r");
+    ASSERT_TRUE(term.WaitFor(kFirstQuestion));
+    term.Type("12");
+    ASSERT_TRUE(term.WaitIdle());
+    term.Type("\x1a");
+    ASSERT_TRUE(term.WaitState('T'));
+    ASSERT_EQ(kill(term.pid(), sig), 0);
+    ASSERT_EQ(kill(term.pid(), SIGCONT), 0);
+    EXPECT_EQ(term.Wait(), 128 + sig);
+    EXPECT_TRUE(SameModes(term.Modes(), normal));
+  }
 }
 
 TEST(Terminal, CtrlCLeavesTheTerminalInItsNormalMode) {
@@ -165,6 +220,58 @@ TEST(Terminal, CtrlCLeavesTheTerminalInItsNormalMode) {
   term.Type("\x03");
   EXPECT_EQ(term.Wait(), 128 + SIGINT);
   EXPECT_TRUE(SameModes(term.Modes(), normal));
+}
+
+// The keyboard a terminal and the screen a file, so the terminal's own mode
+// reads the lines. A terminal left without line input and without a least
+// count of keys (min 0), or left non-blocking, gives empty or failed reads at
+// once; the program still waits asleep for the keys.
+TEST(Terminal, KeyboardReadSleepsWithTheOutputInAFile) {
+  struct Case {
+    const char* name;
+    void (*left)(const PtySession& term);
+  } cases[] = {
+      {"min 0",
+       [](const PtySession& term) {
+         struct termios modes = term.Modes();
+         modes.c_lflag &= ~static_cast<tcflag_t>(ICANON);
+         modes.c_cc[VMIN] = 0;
+         modes.c_cc[VTIME] = 0;
+         term.SetModes(modes);
+       }},
+      {"non-blocking", [](const PtySession& term) { term.MakeNonBlocking(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameTree tree;
+    PtySession term(tree, {}, {}, tree.Host("screen.txt"));
+    c.left(term);
+    EXPECT_TRUE(term.WaitIdle()) << "state " << term.State();
+    term.Type("q\r");
+    EXPECT_EQ(term.Wait(), 0);
+    EXPECT_EQ(tree.Read("screen.txt"), MenuScreen());
+  }
+}
+
+// A non-blocking terminal whose far end reads nothing for a while: the
+// viewer's lines wait for room rather than being dropped.
+TEST(Terminal, LogLinesWaitForRoomOnANonBlockingTerminal) {
+  SKIP_WITHOUT_LINE_EDITOR();  // the terminal's own editing would echo the replies
+  auto line = [](int k) { return "Day " + std::to_string(k) + ": " + std::string(240, '.') + "|"; };
+  std::string log;
+  for (int k = 1; k <= 400; ++k) log += line(k) + "\r\n";
+  GameTree tree;
+  tree.Write(std::string(kOrvelt) + "ORVELT.LOG", log);
+  PtySession term(tree, {}, {"LANG=C"});
+  term.MakeNonBlocking();
+  ASSERT_TRUE(term.WaitFor(kChoice));
+  // The whole walk typed ahead, 100 KB of lines to show, and the terminal
+  // not read meanwhile.
+  term.Type("v\r" + Repeat("\r", 20) + "q\r");
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  for (int k = 1; k <= 400; ++k) ASSERT_TRUE(term.WaitFor(line(k) + "\r")) << "line " << k << " in its place";
+  ASSERT_TRUE(term.WaitFor(kChoice));
+  EXPECT_EQ(term.Wait(), 0);
 }
 
 TEST(Terminal, HangUpEndsTheProgram) {
