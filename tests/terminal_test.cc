@@ -41,6 +41,16 @@ std::string Repeat(const std::string& s, int n) {
   return out;
 }
 
+// From the menu to the editor's first question, with "12" typed there and
+// shown.
+void TwelveAtTheFirstQuestion(PtySession& term) {
+  ASSERT_TRUE(term.WaitFor(kChoice));
+  term.Type("c\r");
+  ASSERT_TRUE(term.WaitFor(kFirstQuestion));
+  term.Type("12");
+  ASSERT_TRUE(term.WaitIdle());
+}
+
 // Answers every editor question after the first with Enter, up to the save.
 void KeepTheRest(PtySession& term) {
   for (int i = 2; i <= 33; ++i) {
@@ -137,11 +147,7 @@ TEST(Terminal, CtrlZAndFgShowThePromptAndLineAgain) {
   GameTree tree;
   PtySession term(tree, {});
   struct termios normal = term.Modes();
-  ASSERT_TRUE(term.WaitFor(kChoice));
-  term.Type("c\r");
-  ASSERT_TRUE(term.WaitFor(kFirstQuestion));
-  term.Type("12");
-  ASSERT_TRUE(term.WaitIdle());
+  ASSERT_NO_FATAL_FAILURE(TwelveAtTheFirstQuestion(term));
   EXPECT_FALSE(SameModes(term.Modes(), normal)) << "the editor has the terminal";
   term.Type("\x1a");
   ASSERT_TRUE(term.WaitState('T'));
@@ -169,11 +175,7 @@ TEST(Terminal, CtrlZIgnoredAtStartStaysIgnored) {
   GameTree tree;
   PtySession term(tree, {});
   sigaction(SIGTSTP, &old, nullptr);
-  ASSERT_TRUE(term.WaitFor(kChoice));
-  term.Type("c\r");
-  ASSERT_TRUE(term.WaitFor(kFirstQuestion));
-  term.Type("12");
-  ASSERT_TRUE(term.WaitIdle());
+  ASSERT_NO_FATAL_FAILURE(TwelveAtTheFirstQuestion(term));
   term.Type("\x1a");
   ASSERT_TRUE(term.WaitIdle());
   EXPECT_EQ(term.State(), 'S');
@@ -193,11 +195,7 @@ TEST(Terminal, KillOfTheStoppedProgramEndsIt) {
     GameTree tree;
     PtySession term(tree, {});
     struct termios normal = term.Modes();
-    ASSERT_TRUE(term.WaitFor(kChoice));
-    term.Type("c\r");
-    ASSERT_TRUE(term.WaitFor(kFirstQuestion));
-    term.Type("12");
-    ASSERT_TRUE(term.WaitIdle());
+    ASSERT_NO_FATAL_FAILURE(TwelveAtTheFirstQuestion(term));
     term.Type("\x1a");
     ASSERT_TRUE(term.WaitState('T'));
     ASSERT_EQ(kill(term.pid(), sig), 0);
