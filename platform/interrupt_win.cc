@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include "platform/interrupt.h"
+#include "platform/win_names.h"
 
 namespace platform {
 namespace {
@@ -21,9 +22,10 @@ CRITICAL_SECTION* Guard() {
   return &lock.section;
 }
 
+// A thread, not a signal handler: building a name's wide form may allocate.
 BOOL WINAPI OnControl(DWORD) {
   EnterCriticalSection(Guard());
-  RemoveRegisteredTemps([](const char* host_path) { DeleteFileA(host_path); });
+  RemoveRegisteredTemps([](const char* host_path) { DeleteFileW(FullPath(host_path).c_str()); });
   return FALSE;
 }
 

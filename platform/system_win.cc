@@ -15,6 +15,7 @@
 #include "platform/host_system.h"
 #include "platform/interrupt.h"
 #include "platform/system.h"
+#include "platform/win_names.h"
 
 namespace platform {
 namespace {
@@ -41,27 +42,6 @@ DWORD Attributes(const std::string& name, bool for_write, int* rc) {
 }
 
 bool Missing(int rc) { return rc == ERROR_FILE_NOT_FOUND; }
-
-// A name in the system's wide form, from the code page of the A calls.
-std::wstring Wide(const std::string& name) {
-  int n = MultiByteToWideChar(CP_ACP, 0, name.c_str(), -1, nullptr, 0);
-  if (n <= 0) return std::wstring();
-  std::wstring out(static_cast<std::size_t>(n), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, name.c_str(), -1, out.data(), n);
-  out.resize(static_cast<std::size_t>(n - 1));
-  return out;
-}
-
-// The full path of a name: ReplaceFileW wants no relative names.
-std::wstring FullPath(const std::string& name) {
-  std::wstring wide = Wide(name);
-  DWORD n = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
-  if (n == 0) return wide;
-  std::wstring full(n, L'\0');
-  n = GetFullPathNameW(wide.c_str(), n, full.data(), nullptr);
-  full.resize(n);
-  return full;
-}
 
 // The full path of an existing file with its last part spelled as on disk,
 // so that replacing 3rdparty.dat by the name 3RDPARTY.DAT keeps its case.
@@ -173,10 +153,12 @@ class WinSystem : public HostSystemBase {
     std::string temp;
     HANDLE h = INVALID_HANDLE_VALUE;
     // Shared for deletion so that the interrupt handler can remove it while
-    // it is still open.
+    // it is still open. The temporary file is named by its full path in the
+    // wide form, here and wherever it is used: its name is longer than its
+    // target's and may pass MAX_PATH, which the A calls refuse.
     auto create = [&h, keep](const std::string& temp_name) {
-      h = CreateFileA(temp_name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
-                      keep, nullptr);
+      h = CreateFileW(FullPath(temp_name).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                      CREATE_NEW, keep, nullptr);
       return h != INVALID_HANDLE_VALUE ? 0 : Err();
     };
     {
@@ -277,7 +259,8 @@ class WinSystem : public HostSystemBase {
         return ReplaceFileW(AsOnDisk(r.target).c_str(), FullPath(r.temp).c_str(), nullptr,
                             REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != 0;
       }
-      return MoveFileExA(r.temp.c_str(), r.target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+      return MoveFileExW(FullPath(r.temp).c_str(), FullPath(r.target).c_str(),
+                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
     };
     for (int tries = 0; !put_in_place(); ++tries) {
       int rc = Err();
@@ -303,7 +286,7 @@ class WinSystem : public HostSystemBase {
   void DiscardReplacement(FileId file, const Replacement& r) override {
     if (file != kNoFile) Close(file);
     BlockInterrupts blocked;
-    DeleteFileA(r.temp.c_str());
+    DeleteFileW(FullPath(r.temp).c_str());
     UnregisterTemp(r.temp.c_str());
   }
 

@@ -113,6 +113,37 @@ TEST(WinSystem, FailedReplacementLeavesTheOldFile) {
   EXPECT_FALSE(tree.Exists("NONE"));
 }
 
+// Names up to the file layer's 255 characters whose temporary file's name
+// passes MAX_PATH: the replacement still works, a new file and an old one,
+// and a discarded one leaves nothing.
+TEST(WinSystem, ReplacementOfALongName) {
+  orvtest::GameTree tree;
+  for (std::size_t length : {250u, 255u}) {
+    const std::string file = "3RDPARTY.DAT";
+    // The folder's name fills the rest of `length` after the root, its
+    // backslashes and the file's name.
+    ASSERT_LT(tree.root().size(), 200u) << tree.root();
+    const std::string folder(length - tree.root().size() - 2 - file.size(), 'L');
+    ASSERT_TRUE(CreateDirectoryA(tree.Host(folder).c_str(), nullptr));
+    const std::string name = tree.Host(folder + "\\" + file);
+    ASSERT_EQ(name.size(), length);
+
+    EXPECT_EQ(Replace(name, "first\r\n"), 0) << length;
+    EXPECT_EQ(Replace(name, "second\r\n"), 0) << length;
+    EXPECT_EQ(tree.Read(folder + "/" + file), "second\r\n") << length;
+
+    platform::System& sys = HostSystem();
+    FileId f = platform::kNoFile;
+    Replacement r;
+    ASSERT_EQ(sys.CreateReplacement(name, &f, &r), 0) << length;
+    EXPECT_GE(r.temp.size(), static_cast<std::size_t>(MAX_PATH)) << length;
+    ASSERT_EQ(sys.Write(f, "half", 4), 0);
+    sys.DiscardReplacement(f, r);
+    EXPECT_EQ(tree.Read(folder + "/" + file), "second\r\n") << length;
+    EXPECT_EQ(tree.List(folder), (std::vector<std::string>{file})) << length;
+  }
+}
+
 TEST(WinSystem, AppendIsCutBack) {
   orvtest::GameTree tree;
   tree.Write("LOG.TXT", "one\r\n");
