@@ -1,6 +1,6 @@
 // The host system on Windows, where DOS names are native: files opened by
 // their names as given (drive letters, backslashes and the system's own
-// case-insensitivity), the system's read-only attribute, durable replacement
+// case-insensitivity) in the OEM code page, the system's read-only attribute, durable replacement
 // by ReplaceFileW (which keeps the old file's attributes and security) or,
 // for a new file, MoveFileEx, and a console of raw bytes on the standard
 // handles.
@@ -97,6 +97,13 @@ bool TryLock(HANDLE h) {
 
 class WinSystem : public HostSystemBase {
  public:
+  // Names are bytes in the OEM code page, as on DOS and at the console: a
+  // LORD folder typed there reaches the folder of that name, and the
+  // program's own path, shown and written into LORD's list, comes in the
+  // characters LORD and the console read it in. The system's A calls take
+  // the ANSI code page unless told otherwise.
+  WinSystem() { SetFileApisToOEM(); }
+
   // What is no disk file (a folder, a device such as NUL or COM1, a pipe)
   // reads as missing.
   int OpenRead(std::string_view name, FileId* file) override {

@@ -179,6 +179,34 @@ TEST(WinSystem, NamesAreTheSystemsOwn) {
   EXPECT_TRUE(tree.Exists("DOORS"));
 }
 
+// A name's bytes above 127 are characters of the OEM code page, as typed at
+// the console: byte 0x99 is the O with two dots of code pages 437 and 850,
+// not the trade mark sign that the ANSI code page 1252 makes of it.
+TEST(WinSystem, NamesAreInTheOemCodePage) {
+  if (GetOEMCP() != 437 && GetOEMCP() != 850) GTEST_SKIP() << "OEM code page " << GetOEMCP();
+  orvtest::GameTree tree;
+  platform::System& sys = HostSystem();
+  std::wstring wide_root(tree.root().begin(), tree.root().end());
+  const std::wstring oem_folder = wide_root + L"\\L\u00D6RD";
+  const std::wstring ansi_folder = wide_root + L"\\L\u2122RD";
+  ASSERT_TRUE(CreateDirectoryW(oem_folder.c_str(), nullptr));
+  ASSERT_TRUE(CreateDirectoryW(ansi_folder.c_str(), nullptr));
+  const std::string name = tree.root() + "\\L\x99RD\\3RDPARTY.DAT";
+
+  EXPECT_EQ(Replace(name, "list\r\n"), 0);
+  FileId f = platform::kNoFile;
+  ASSERT_EQ(sys.OpenRead(name, &f), 0);
+  char buf[16];
+  std::size_t got = 0;
+  EXPECT_EQ(sys.Read(f, buf, sizeof buf, &got), 0);
+  EXPECT_EQ(std::string(buf, got), "list\r\n");
+  EXPECT_EQ(sys.Close(f), 0);
+  EXPECT_NE(GetFileAttributesW((oem_folder + L"\\3RDPARTY.DAT").c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(GetFileAttributesW((ansi_folder + L"\\3RDPARTY.DAT").c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(sys.Delete(name), 0);
+  EXPECT_EQ(GetFileAttributesW((oem_folder + L"\\3RDPARTY.DAT").c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
 TEST(WinSystem, ProgramPathIsTheRunningProgram) {
   std::string path = HostSystem().ProgramPath();
   ASSERT_GE(path.size(), 3u);
