@@ -257,9 +257,13 @@ class WinSystem : public HostSystemBase {
     }
     ReleaseLocksOn(r.target);
     BlockInterrupts blocked;
-    // On failure both files keep their names: no backup name is given.
     // Another program waiting for the lock opens the file for a moment now
-    // and then; the rename is tried again while it does.
+    // and then; the rename is tried again while it does. No backup name is
+    // given, so a failure mostly leaves both files under their names; but
+    // ReplaceFileW may give up once the old file is gone
+    // (ERROR_UNABLE_TO_MOVE_REPLACEMENT), as may a file deleted from under
+    // the program: the new file, complete, then takes the free name rather
+    // than being removed with the failure.
     bool exists = attr != INVALID_FILE_ATTRIBUTES;
     auto put_in_place = [&]() -> bool {
       if (exists) {
@@ -271,6 +275,11 @@ class WinSystem : public HostSystemBase {
     };
     for (int tries = 0; !put_in_place(); ++tries) {
       int rc = Err();
+      if (exists && GetFileAttributesA(r.target.c_str()) == INVALID_FILE_ATTRIBUTES &&
+          GetLastError() == ERROR_FILE_NOT_FOUND) {
+        exists = false;
+        continue;
+      }
       if ((rc != ERROR_ACCESS_DENIED && rc != ERROR_SHARING_VIOLATION) || tries == 50) return rc;
       Sleep(10);
     }

@@ -108,6 +108,17 @@ TEST(WinSystem, FailedReplacementLeavesTheOldFile) {
   EXPECT_EQ(tree.Read("F.TXT"), "precious\r\n");
   EXPECT_EQ(tree.List(""), (std::vector<std::string>{"DOORS", "F.TXT"}));
 
+  // The old file went before the rename (as ReplaceFileW leaves it when it
+  // gives up half way): the new file takes its name instead of being lost.
+  ASSERT_TRUE(SetFileAttributesA(name.c_str(), FILE_ATTRIBUTE_NORMAL));
+  ASSERT_EQ(sys.CreateReplacement(name, &f, &r), 0);
+  ASSERT_EQ(sys.Write(f, "whole\r\n", 7), 0);
+  ASSERT_EQ(sys.Close(f), 0);
+  ASSERT_TRUE(DeleteFileA(name.c_str()));
+  EXPECT_EQ(sys.CommitReplacement(r), 0);
+  EXPECT_EQ(tree.Read("F.TXT"), "whole\r\n");
+  EXPECT_EQ(tree.List(""), (std::vector<std::string>{"DOORS", "F.TXT"}));
+
   // A folder that does not exist: nothing is created.
   EXPECT_NE(Replace(tree.Host("NONE\\F.TXT"), "x"), 0);
   EXPECT_FALSE(tree.Exists("NONE"));
