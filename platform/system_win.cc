@@ -267,8 +267,16 @@ class WinSystem : public HostSystemBase {
     bool exists = attr != INVALID_FILE_ATTRIBUTES;
     auto put_in_place = [&]() -> bool {
       if (exists) {
-        return ReplaceFileW(AsOnDisk(r.target).c_str(), FullPath(r.temp).c_str(), nullptr,
-                            REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != 0;
+        // No rename is tried while another program holds the old file open
+        // without sharing its deletion: Wine's ReplaceFileW leaves an empty
+        // rf*.tmp file in the folder each time it fails so.
+        std::wstring old_file = AsOnDisk(r.target);
+        HANDLE probe = CreateFileW(old_file.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (probe == INVALID_HANDLE_VALUE) return false;
+        CloseHandle(probe);
+        return ReplaceFileW(old_file.c_str(), FullPath(r.temp).c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
+                            nullptr, nullptr) != 0;
       }
       return MoveFileExW(FullPath(r.temp).c_str(), FullPath(r.target).c_str(),
                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;

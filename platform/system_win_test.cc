@@ -108,9 +108,22 @@ TEST(WinSystem, FailedReplacementLeavesTheOldFile) {
   EXPECT_EQ(tree.Read("F.TXT"), "precious\r\n");
   EXPECT_EQ(tree.List(""), (std::vector<std::string>{"DOORS", "F.TXT"}));
 
+  // Another program holds the old file open without sharing its deletion:
+  // the rename fails after its tries and leaves no file behind.
+  ASSERT_TRUE(SetFileAttributesA(name.c_str(), FILE_ATTRIBUTE_NORMAL));
+  ASSERT_EQ(sys.CreateReplacement(name, &f, &r), 0);
+  ASSERT_EQ(sys.Write(f, "new", 3), 0);
+  ASSERT_EQ(sys.Close(f), 0);
+  HANDLE other = CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(other, INVALID_HANDLE_VALUE);
+  EXPECT_NE(sys.CommitReplacement(r), 0);
+  sys.DiscardReplacement(platform::kNoFile, r);
+  CloseHandle(other);
+  EXPECT_EQ(tree.Read("F.TXT"), "precious\r\n");
+  EXPECT_EQ(tree.List(""), (std::vector<std::string>{"DOORS", "F.TXT"}));
+
   // The old file went before the rename (as ReplaceFileW leaves it when it
   // gives up half way): the new file takes its name instead of being lost.
-  ASSERT_TRUE(SetFileAttributesA(name.c_str(), FILE_ATTRIBUTE_NORMAL));
   ASSERT_EQ(sys.CreateReplacement(name, &f, &r), 0);
   ASSERT_EQ(sys.Write(f, "whole\r\n", 7), 0);
   ASSERT_EQ(sys.Close(f), 0);
