@@ -442,13 +442,20 @@ class WinSystem : public HostSystemBase {
 
   // Reads standard input; a closed pipe or a read error ends the input like
   // its end. The console has no end of input: Ctrl-Z, which its read gives
-  // as an empty line, is ignored.
+  // as an empty line, is ignored. Ctrl-C aborts the console's read
+  // (ERROR_OPERATION_ABORTED) before its handler has ended the program: the
+  // read waits again rather than taking the input as ended, which would
+  // answer the question at hand with its default meanwhile.
   static std::size_t ReadIn(char* buf, std::size_t cap) {
     HANDLE h = GetStdHandle(STD_INPUT_HANDLE);
     DWORD mode = 0;
     for (;;) {
       DWORD n = 0;
-      if (h == nullptr || h == INVALID_HANDLE_VALUE || !ReadFile(h, buf, static_cast<DWORD>(cap), &n, nullptr)) return 0;
+      if (h == nullptr || h == INVALID_HANDLE_VALUE) return 0;
+      if (!ReadFile(h, buf, static_cast<DWORD>(cap), &n, nullptr)) {
+        if (GetLastError() == ERROR_OPERATION_ABORTED && GetConsoleMode(h, &mode)) continue;
+        return 0;
+      }
       if (n > 0 || !GetConsoleMode(h, &mode)) return n;
     }
   }
