@@ -82,6 +82,68 @@ int StampPath(const std::string& path, FileStamp* stamp) {
   return rc;
 }
 
+// The process id in `name` when it is a temporary file of `base`, the name
+// CreateTempBeside gives (base.<process>.<counter>.tmp, in any case); else 0.
+DWORD TempOwner(const std::wstring& name, const std::wstring& base) {
+  if (name.size() <= base.size() || CompareStringOrdinal(name.c_str(), static_cast<int>(base.size()), base.c_str(),
+                                                         static_cast<int>(base.size()), TRUE) != CSTR_EQUAL) {
+    return 0;
+  }
+  std::size_t at = base.size();
+  auto number = [&name, &at](std::uint64_t* value) {
+    if (at >= name.size() || name[at] != L'.') return false;
+    std::size_t digits = 0;
+    *value = 0;
+    for (++at; at < name.size() && name[at] >= L'0' && name[at] <= L'9' && digits < 10; ++at, ++digits) {
+      *value = *value * 10 + static_cast<std::uint64_t>(name[at] - L'0');
+    }
+    return digits > 0;
+  };
+  std::uint64_t process = 0;
+  std::uint64_t counter = 0;
+  if (!number(&process) || !number(&counter) || process > 0xFFFFFFFF) return 0;
+  if (name.size() - at != 4 || CompareStringOrdinal(name.c_str() + at, 4, L".tmp", 4, TRUE) != CSTR_EQUAL) return 0;
+  return static_cast<DWORD>(process);
+}
+
+// True unless the process `id` is surely gone: one of another user's that
+// can't be opened counts as there.
+bool ProcessIsThere(DWORD id) {
+  HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, id);
+  if (process == nullptr) return GetLastError() != ERROR_INVALID_PARAMETER;
+  bool running = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+  CloseHandle(process);
+  return running;
+}
+
+// Removes the temporary files that runs ended without cleaning up (killed,
+// a power cut) left beside `target`: only those whose process is gone and
+// that no program has open, so that a live run's file on a shared folder,
+// whose process this machine can't see, is left.
+void RemoveStaleTemps(const std::string& target) {
+  std::wstring full = FullPath(target);
+  std::size_t slash = full.find_last_of(L"\\/");
+  if (slash == std::wstring::npos) return;
+  const std::wstring folder = full.substr(0, slash + 1);
+  const std::wstring base = full.substr(slash + 1);
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW((full + L".*.tmp").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do {
+    DWORD owner = TempOwner(found.cFileName, base);
+    if (owner == 0 || owner == GetCurrentProcessId() || ProcessIsThere(owner)) continue;
+    if ((found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
+      continue;
+    }
+    // Opened for deletion and shared with no one: a file that is open
+    // anywhere is not touched.
+    HANDLE stale = CreateFileW((folder + found.cFileName).c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
+                               FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (stale != INVALID_HANDLE_VALUE) CloseHandle(stale);
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+}
+
 // The lock is one byte far beyond any data: the system's locks keep other
 // handles from reading what they cover, and the program reads the file
 // through a handle of its own while it holds the lock.
@@ -149,6 +211,7 @@ class WinSystem : public HostSystemBase {
     int rc = 0;
     DWORD attr = Attributes(target, true, &rc);
     if (rc != 0 && !Missing(rc)) return rc;
+    RemoveStaleTemps(target);
     // The new file carries the old one's attributes (hidden, system,
     // archive), which the rename then keeps; a new name gets the archive bit.
     DWORD keep = FILE_ATTRIBUTE_ARCHIVE;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -166,6 +167,36 @@ TEST(WinSystem, ReplacementOfALongName) {
     EXPECT_EQ(tree.Read(folder + "/" + file), "second\r\n") << length;
     EXPECT_EQ(tree.List(folder), (std::vector<std::string>{file})) << length;
   }
+}
+
+// Temporary files that killed runs left beside a file go at its next
+// replacement, once their process is gone; everything else stays: this
+// process's own, one that a program has open, another file's, names of
+// another form.
+TEST(WinSystem, ReplacementRemovesStaleTemporaryFiles) {
+  orvtest::GameTree tree;
+  tree.Write("F.TXT", "old\r\n");
+  const std::string own = std::to_string(GetCurrentProcessId());
+  // Windows gives no process an id that is not a multiple of 4.
+  const std::string gone = "4294967293";
+  const std::vector<std::string> stale = {"F.TXT." + gone + ".1.tmp", "f.txt." + gone + ".12.TMP"};
+  const std::vector<std::string> kept = {"F.TXT." + own + ".900.tmp", "F.TXT.4294967289.1.tmp",
+                                         "G.TXT." + gone + ".1.tmp", "F.TXT." + gone + ".1.tmp.bak",
+                                         "F.TXT." + gone + ".tmp", "F.TXT.x" + gone + ".1.tmp"};
+  for (const std::string& name : stale) tree.Write(name, "half");
+  for (const std::string& name : kept) tree.Write(name, "half");
+  HANDLE open = CreateFileA(tree.Host("F.TXT.4294967289.1.tmp").c_str(), GENERIC_READ,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(open, INVALID_HANDLE_VALUE);
+
+  EXPECT_EQ(Replace(tree.Host("F.TXT"), "new\r\n"), 0);
+  CloseHandle(open);
+  EXPECT_EQ(tree.Read("F.TXT"), "new\r\n");
+  std::vector<std::string> left = kept;
+  left.push_back("DOORS");
+  left.push_back("F.TXT");
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(tree.List(""), left);
 }
 
 TEST(WinSystem, AppendIsCutBack) {
