@@ -121,7 +121,11 @@ bool ProcessIsThere(DWORD id) {
 // that no program has open, so that a live run's file on a shared folder,
 // whose process this machine can't see, is left.
 void RemoveStaleTemps(const std::string& target) {
+  // Marked whatever its length: the names found are longer than the target's.
   std::wstring full = FullPath(target);
+  bool drive = full.size() > 2 && full[1] == L':';
+  if (!drive && full.rfind(L"\\\\", 0) != 0) return;  // no full path to be had
+  full = Marked(full);
   std::size_t slash = full.find_last_of(L"\\/");
   if (slash == std::wstring::npos) return;
   const std::wstring folder = full.substr(0, slash + 1);

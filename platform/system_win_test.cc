@@ -140,7 +140,7 @@ TEST(WinSystem, FailedReplacementLeavesTheOldFile) {
 
 // Names up to the file layer's 255 characters whose temporary file's name
 // passes MAX_PATH: the replacement still works, a new file and an old one,
-// and a discarded one leaves nothing.
+// a stale temporary file is removed, and a discarded one leaves nothing.
 TEST(WinSystem, ReplacementOfALongName) {
   orvtest::GameTree tree;
   for (std::size_t length : {250u, 255u}) {
@@ -157,6 +157,14 @@ TEST(WinSystem, ReplacementOfALongName) {
     EXPECT_EQ(Replace(name, "second\r\n"), 0) << length;
     EXPECT_EQ(tree.Read(folder + "/" + file), "second\r\n") << length;
 
+    // A killed run's temporary file beside it goes at the next replacement.
+    const std::wstring stale = L"\\\\?\\" + std::wstring(name.begin(), name.end()) + L".4294967293.1.tmp";
+    HANDLE h = CreateFileW(stale.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE) << length;
+    CloseHandle(h);
+    EXPECT_EQ(Replace(name, "third\r\n"), 0) << length;
+    EXPECT_EQ(GetFileAttributesW(stale.c_str()), INVALID_FILE_ATTRIBUTES) << length;
+
     platform::System& sys = HostSystem();
     FileId f = platform::kNoFile;
     Replacement r;
@@ -164,7 +172,7 @@ TEST(WinSystem, ReplacementOfALongName) {
     EXPECT_GE(r.temp.size(), static_cast<std::size_t>(MAX_PATH)) << length;
     ASSERT_EQ(sys.Write(f, "half", 4), 0);
     sys.DiscardReplacement(f, r);
-    EXPECT_EQ(tree.Read(folder + "/" + file), "second\r\n") << length;
+    EXPECT_EQ(tree.Read(folder + "/" + file), "third\r\n") << length;
     EXPECT_EQ(tree.List(folder), (std::vector<std::string>{file})) << length;
   }
 }

@@ -23,8 +23,15 @@ inline std::wstring Wide(const std::string& name) {
   return out;
 }
 
-// The full path of a name. One too long for a plain path carries the mark
-// \\?\ (\\?\UNC\ for a share), so that the wide calls still take it.
+// A full path with the mark \\?\ (\\?\UNC\ for a share), which the wide
+// calls take at any length.
+inline std::wstring Marked(const std::wstring& full) {
+  if (full.rfind(L"\\\\?\\", 0) == 0) return full;
+  if (full.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + full.substr(2);
+  return L"\\\\?\\" + full;
+}
+
+// The full path of a name; one too long for a plain path is marked.
 inline std::wstring FullPath(const std::string& name) {
   std::wstring wide = Wide(name);
   DWORD n = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
@@ -32,9 +39,7 @@ inline std::wstring FullPath(const std::string& name) {
   std::wstring full(n, L'\0');
   n = GetFullPathNameW(wide.c_str(), n, full.data(), nullptr);
   full.resize(n);
-  if (full.size() < MAX_PATH || full.rfind(L"\\\\?\\", 0) == 0) return full;
-  if (full.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + full.substr(2);
-  return L"\\\\?\\" + full;
+  return full.size() < MAX_PATH ? full : Marked(full);
 }
 
 }  // namespace platform
