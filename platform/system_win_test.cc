@@ -34,6 +34,19 @@ int Replace(const std::string& name, const std::string& bytes) {
   return rc;
 }
 
+// The bytes of a short file, read through the system's own open, read and
+// close; a failed call gives its name in brackets instead.
+std::string ReadThroughSystem(const std::string& name) {
+  platform::System& sys = HostSystem();
+  FileId f = platform::kNoFile;
+  if (sys.OpenRead(name, &f) != 0) return "(open)";
+  char buf[16];
+  std::size_t got = 0;
+  int rc = sys.Read(f, buf, sizeof buf, &got);
+  if (sys.Close(f) != 0) return "(close)";
+  return rc == 0 ? std::string(buf, got) : "(read)";
+}
+
 TEST(WinSystem, ReadOnlyAttributeRefusesWritesAndDelete) {
   orvtest::GameTree tree;
   tree.Write("RO.TXT", "keep\r\n");
@@ -41,14 +54,8 @@ TEST(WinSystem, ReadOnlyAttributeRefusesWritesAndDelete) {
   const std::string name = tree.Host("RO.TXT");
   platform::System& sys = HostSystem();
 
+  EXPECT_EQ(ReadThroughSystem(name), "keep\r\n");
   FileId f = platform::kNoFile;
-  ASSERT_EQ(sys.OpenRead(name, &f), 0);
-  char buf[16];
-  std::size_t got = 0;
-  EXPECT_EQ(sys.Read(f, buf, sizeof buf, &got), 0);
-  EXPECT_EQ(std::string(buf, got), "keep\r\n");
-  EXPECT_EQ(sys.Close(f), 0);
-
   std::uint64_t size = 0;
   EXPECT_NE(sys.OpenAppend(name, &f, &size), 0);
   Replacement r;
@@ -257,13 +264,7 @@ TEST(WinSystem, NamesAreInTheOemCodePage) {
   const std::string name = tree.root() + "\\L\x99RD\\3RDPARTY.DAT";
 
   EXPECT_EQ(Replace(name, "list\r\n"), 0);
-  FileId f = platform::kNoFile;
-  ASSERT_EQ(sys.OpenRead(name, &f), 0);
-  char buf[16];
-  std::size_t got = 0;
-  EXPECT_EQ(sys.Read(f, buf, sizeof buf, &got), 0);
-  EXPECT_EQ(std::string(buf, got), "list\r\n");
-  EXPECT_EQ(sys.Close(f), 0);
+  EXPECT_EQ(ReadThroughSystem(name), "list\r\n");
   EXPECT_NE(GetFileAttributesW((oem_folder + L"\\3RDPARTY.DAT").c_str()), INVALID_FILE_ATTRIBUTES);
   EXPECT_EQ(GetFileAttributesW((ansi_folder + L"\\3RDPARTY.DAT").c_str()), INVALID_FILE_ATTRIBUTES);
   EXPECT_EQ(sys.Delete(name), 0);
