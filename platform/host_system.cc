@@ -1,6 +1,7 @@
 // What the two host systems do alike: see host_system.h.
 #include "platform/host_system.h"
 
+#include <cstdint>
 #include <cstdlib>
 
 #include "platform/interrupt.h"
@@ -24,6 +25,38 @@ int CreateTempBeside(const std::string& target, unsigned long process, int exist
     if (rc != exists) return rc;
   }
   return exists;
+}
+
+namespace {
+
+// A number as the temporary files' names write it: decimal, no leading zero,
+// below 2^32.
+bool PlainNumber(std::string_view s, unsigned long* value) {
+  if (s.empty() || s.size() > 10 || s[0] == '0') return false;
+  std::uint64_t v = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  if (v > 0xFFFFFFFFu) return false;
+  *value = static_cast<unsigned long>(v);
+  return true;
+}
+
+}  // namespace
+
+unsigned long TempProcess(std::string_view rest) {
+  if (rest.size() < 5 || rest[0] != '.' || !rest.ends_with(".tmp")) return 0;
+  rest.remove_prefix(1);
+  rest.remove_suffix(4);
+  std::size_t dot = rest.find('.');
+  unsigned long process = 0;
+  unsigned long counter = 0;
+  if (dot == std::string_view::npos || !PlainNumber(rest.substr(0, dot), &process) ||
+      !PlainNumber(rest.substr(dot + 1), &counter)) {
+    return 0;
+  }
+  return process;
 }
 
 void* HostSystemBase::ReserveBlock(std::size_t bytes) { return std::malloc(bytes); }

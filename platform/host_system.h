@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "platform/system.h"
 
@@ -19,6 +20,12 @@ namespace platform {
 // is made. On success *temp is its name.
 int CreateTempBeside(const std::string& target, unsigned long process, int exists,
                      const std::function<int(const std::string& name)>& create, std::string* temp);
+
+// The process whose temporary file a name beside a target is, as
+// CreateTempBeside names them: `rest` is what follows the target's name,
+// ".<process>.<counter>.tmp" with both numbers in plain decimal (no leading
+// zero, below 2^32); 0 for anything else.
+unsigned long TempProcess(std::string_view rest);
 
 class HostSystemBase : public System {
  public:

@@ -10,10 +10,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string_view>
 #include <vector>
+
+#include "platform/host_system.h"
 
 namespace platform {
 namespace {
@@ -97,27 +99,11 @@ int CopyAttributes(int fd, const std::string& from) {
   return rc;
 }
 
-// A number as the temporary files' names write it: decimal, no leading zero.
-bool PlainNumber(std::string_view s) {
-  if (s.empty() || s.size() > 9 || s[0] == '0') return false;
-  for (char c : s) {
-    if (c < '0' || c > '9') return false;
-  }
-  return true;
-}
-
 // The process id in a temporary file's name "<base>.<pid>.<n>.tmp", or 0.
 pid_t TempOwner(std::string_view name, std::string_view base) {
-  if (name.size() <= base.size() + 1 || !name.starts_with(base) || name[base.size()] != '.') return 0;
-  std::string_view rest = name.substr(base.size() + 1);
-  if (!rest.ends_with(".tmp")) return 0;
-  rest.remove_suffix(4);
-  std::size_t dot = rest.find('.');
-  if (dot == std::string_view::npos || !PlainNumber(rest.substr(0, dot)) ||
-      !PlainNumber(rest.substr(dot + 1))) {
-    return 0;
-  }
-  return static_cast<pid_t>(std::strtol(std::string(rest.substr(0, dot)).c_str(), nullptr, 10));
+  if (!name.starts_with(base)) return 0;
+  unsigned long process = TempProcess(name.substr(base.size()));
+  return process <= static_cast<unsigned long>(std::numeric_limits<pid_t>::max()) ? static_cast<pid_t>(process) : 0;
 }
 
 }  // namespace

@@ -83,27 +83,19 @@ int StampPath(const std::string& path, FileStamp* stamp) {
 }
 
 // The process id in `name` when it is a temporary file of `base`, the name
-// CreateTempBeside gives (base.<process>.<counter>.tmp, in any case); else 0.
+// CreateTempBeside gives, in any case as the system compares names; else 0.
 DWORD TempOwner(const std::wstring& name, const std::wstring& base) {
   if (name.size() <= base.size() || CompareStringOrdinal(name.c_str(), static_cast<int>(base.size()), base.c_str(),
                                                          static_cast<int>(base.size()), TRUE) != CSTR_EQUAL) {
     return 0;
   }
-  std::size_t at = base.size();
-  auto number = [&name, &at](std::uint64_t* value) {
-    if (at >= name.size() || name[at] != L'.') return false;
-    std::size_t digits = 0;
-    *value = 0;
-    for (++at; at < name.size() && name[at] >= L'0' && name[at] <= L'9' && digits < 10; ++at, ++digits) {
-      *value = *value * 10 + static_cast<std::uint64_t>(name[at] - L'0');
-    }
-    return digits > 0;
-  };
-  std::uint64_t process = 0;
-  std::uint64_t counter = 0;
-  if (!number(&process) || !number(&counter) || process > 0xFFFFFFFF) return 0;
-  if (name.size() - at != 4 || CompareStringOrdinal(name.c_str() + at, 4, L".tmp", 4, TRUE) != CSTR_EQUAL) return 0;
-  return static_cast<DWORD>(process);
+  std::string rest;  // ASCII in every name the program made
+  for (std::size_t k = base.size(); k < name.size(); ++k) {
+    wchar_t c = name[k];
+    if (c > 127) return 0;
+    rest += static_cast<char>(c >= L'A' && c <= L'Z' ? c - L'A' + L'a' : c);
+  }
+  return static_cast<DWORD>(TempProcess(rest));
 }
 
 // True unless the process `id` is surely gone: one of another user's that
