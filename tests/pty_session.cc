@@ -180,6 +180,15 @@ bool PtySession::WaitState(char state) const {
   return true;
 }
 
+bool PtySession::WaitShellHasTerminal() const {
+  auto deadline = std::chrono::steady_clock::now() + kPatience;
+  while (tcgetpgrp(master_) == pid_) {
+    if (!Before(deadline)) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
 struct termios PtySession::Modes() const {
   struct termios t = {};
   tcgetattr(slave_, &t);

@@ -42,6 +42,9 @@ class PtySession {
   char State() const;
   // Waits until the state is `state`; false after 20 s.
   bool WaitState(char state) const;
+  // Waits until the shell has taken the terminal back from the stopped
+  // program, as a shell does before its next prompt; false after 20 s.
+  bool WaitShellHasTerminal() const;
   // The terminal's modes as the program's side sees them, and set anew.
   struct termios Modes() const;
   void SetModes(const struct termios& modes) const;

@@ -198,6 +198,7 @@ TEST(Terminal, KillOfTheStoppedProgramEndsIt) {
     ASSERT_NO_FATAL_FAILURE(TwelveAtTheFirstQuestion(term));
     term.Type("\x1a");
     ASSERT_TRUE(term.WaitState('T'));
+    ASSERT_TRUE(term.WaitShellHasTerminal());  // the shell's prompt, where kill %1 is typed
     ASSERT_EQ(kill(term.pid(), sig), 0);
     ASSERT_EQ(kill(term.pid(), SIGCONT), 0);
     EXPECT_EQ(term.Wait(), 128 + sig);
