@@ -13,12 +13,11 @@
 namespace {
 
 using orvtest::GameTree;
+using orvtest::kList;
 using orvtest::Numbered;
 using orvtest::Op;
 using orvtest::TestSystem;
 using orvtest::UseSystem;
-
-constexpr const char* kList = "DOORS/LORD/3RDPARTY.DAT";
 
 std::vector<std::string> Loaded() {
   std::vector<std::string> lines;

@@ -15,17 +15,17 @@ namespace {
 
 using orvtest::Crlf;
 using orvtest::GameTree;
+using orvtest::kDosList;
+using orvtest::kList;
 using orvtest::kLord;
+using orvtest::kNews;
 using orvtest::Numbered;
 using orvtest::Op;
 using orvtest::RunResult;
 using orvtest::TestSystem;
 using V = std::vector<std::string>;
 
-const std::string kList = std::string(kLord) + "3RDPARTY.DAT";
-const std::string kNewsFile = std::string(kLord) + "LOGNOW.TXT";
 const std::string kLordDos(orvtest::kDosLord);
-const std::string kListDos = kLordDos + "3RDPARTY.DAT";
 // The LORD folder typed without its backslash, as it stands and in lower case.
 const std::string kLordTyped = kLordDos.substr(0, kLordDos.size() - 1);
 const std::string kLordLower = [] {
@@ -34,7 +34,7 @@ const std::string kLordLower = [] {
   return s;
 }();
 const std::string kName = "`%Brackenmor's `0Orvelt";
-const std::string kNews(orvtest::kNewsLines);
+const std::string kAnnounced(orvtest::kNewsLines);
 const std::string kOldNews = "`2Yesterday's news\r\n";
 const std::string kOther = "C:\\DOORS\\LORD\\IGMS\\OTHER\\OTHER.EXE\r\n`2The Other Place\r\n";
 const std::string kMore = "C:\\DOORS\\LORD\\IGMS\\MORE\\MORE.EXE * C:\\DOORS\\LORD\\\r\n`2More\r\n";
@@ -58,7 +58,7 @@ std::string NotIn(const std::string& path) { return "The orvelt is not in " + pa
 
 // A valid ORVELT.CFG, so that INSTALL goes straight to LORD's files.
 void WriteSettings(const GameTree& tree) {
-  tree.Write(std::string(orvtest::kOrvelt) + "ORVELT.CFG", orvtest::DefaultCfg());
+  tree.Write(orvtest::kCfg, orvtest::DefaultCfg());
 }
 
 // One row of the install and uninstall tables.
@@ -80,7 +80,7 @@ void RunListCase(const std::string& command, const ListCase& c) {
   bool install = command == "INSTALL";
   if (install) WriteSettings(tree);
   if (c.list) tree.Write(kList, *c.list);
-  tree.Write(kNewsFile, kOldNews);
+  tree.Write(kNews, kOldNews);
   V args{command};
   args.insert(args.end(), c.args.begin(), c.args.end());
   RunResult r = tree.Run(args);
@@ -91,8 +91,8 @@ void RunListCase(const std::string& command, const ListCase& c) {
   } else {
     EXPECT_FALSE(tree.Exists(kList)) << c.what;
   }
-  std::string news = tree.Read(kNewsFile);
-  EXPECT_EQ(news, kOldNews + (install && c.after ? kNews : "")) << c.what;
+  std::string news = tree.Read(kNews);
+  EXPECT_EQ(news, kOldNews + (install && c.after ? kAnnounced : "")) << c.what;
   // The announcement is two lines of 126 bytes in all.
   EXPECT_EQ(news.size(), kOldNews.size() + (install && c.after ? 126 : 0)) << c.what;
   V names = c.list ? V{"3RDPARTY.DAT", "IGMS", "LOGNOW.TXT"} : V{"IGMS", "LOGNOW.TXT"};
@@ -119,7 +119,7 @@ void RunListFault(const std::string& command, const std::string& list, const Lis
   GameTree tree;
   if (command == "INSTALL") WriteSettings(tree);
   tree.Write(kList, list);
-  tree.Write(kNewsFile, kOldNews);
+  tree.Write(kNews, kOldNews);
   TestSystem sys;
   int seen = 0;
   sys.fault = [&](const orvtest::Call& call) {
@@ -129,35 +129,35 @@ void RunListFault(const std::string& command, const std::string& list, const Lis
   EXPECT_EQ(tree.RunInProcess(sys, {command}), 1) << what;
   EXPECT_EQ(sys.output, c.out) << what;
   EXPECT_EQ(tree.Read(kList), list) << what;
-  EXPECT_EQ(tree.Read(kNewsFile), kOldNews) << what;
+  EXPECT_EQ(tree.Read(kNews), kOldNews) << what;
   EXPECT_EQ(tree.List(kLord), (V{"3RDPARTY.DAT", "IGMS", "LOGNOW.TXT"})) << what;
 }
 
 TEST(Install, Outcomes) {
   const ListCase cases[] = {
-      {"CR LF list", {}, kOther, Added(kListDos, kLordDos), 0, kOther + Pair(kLordDos)},
-      {"LF list", {}, "a\nb\n", Added(kListDos, kLordDos), 0, "a\r\nb\r\n" + Pair(kLordDos)},
-      {"CR list", {}, "a\rb\r", Added(kListDos, kLordDos), 0, "a\r\nb\r\n" + Pair(kLordDos)},
-      {"no last line end", {}, "a\r\nb", Added(kListDos, kLordDos), 0, "a\r\nb\r\n" + Pair(kLordDos)},
-      {"Ctrl-Z and after dropped", {}, kOther + "\x1a" "tail\r\n", Added(kListDos, kLordDos), 0,
+      {"CR LF list", {}, kOther, Added(kDosList, kLordDos), 0, kOther + Pair(kLordDos)},
+      {"LF list", {}, "a\nb\n", Added(kDosList, kLordDos), 0, "a\r\nb\r\n" + Pair(kLordDos)},
+      {"CR list", {}, "a\rb\r", Added(kDosList, kLordDos), 0, "a\r\nb\r\n" + Pair(kLordDos)},
+      {"no last line end", {}, "a\r\nb", Added(kDosList, kLordDos), 0, "a\r\nb\r\n" + Pair(kLordDos)},
+      {"Ctrl-Z and after dropped", {}, kOther + "\x1a" "tail\r\n", Added(kDosList, kLordDos), 0,
        kOther + Pair(kLordDos)},
-      {"empty list", {}, "", Added(kListDos, kLordDos), 0, Pair(kLordDos)},
-      {"folder typed without backslash", {kLordTyped}, kOther, Added(kListDos, kLordDos), 0,
+      {"empty list", {}, "", Added(kDosList, kLordDos), 0, Pair(kLordDos)},
+      {"folder typed without backslash", {kLordTyped}, kOther, Added(kDosList, kLordDos), 0,
        kOther + Pair(kLordDos)},
       {"folder kept as typed", {kLordLower}, kOther, Added(kLordLower + "\\3RDPARTY.DAT", kLordLower + "\\"), 0,
        kOther + Pair(kLordLower + "\\")},
-      {"248 lines", {}, Numbered(248), Added(kListDos, kLordDos), 0, Numbered(248) + Pair(kLordDos)},
-      {"this folder's entry there", {}, kOther + Pair(kLordDos) + kMore, AlreadyIn(kListDos), 0, {}},
-      {"another folder's entry there", {}, kOther + kOldEntry, AlreadyIn(kListDos), 0, {}},
+      {"248 lines", {}, Numbered(248), Added(kDosList, kLordDos), 0, Numbered(248) + Pair(kLordDos)},
+      {"this folder's entry there", {}, kOther + Pair(kLordDos) + kMore, AlreadyIn(kDosList), 0, {}},
+      {"another folder's entry there", {}, kOther + kOldEntry, AlreadyIn(kDosList), 0, {}},
       {"entry without extension", {}, "a\n" + std::string(orvtest::kDosOrvelt) + "orvelt *\n",
-       AlreadyIn(kListDos), 0, {}},
-      {"entry in a list too long", {}, Pair(kLordDos) + Numbered(258), AlreadyIn(kListDos), 0, {}},
-      {"249 lines", {}, Numbered(249), TooLong(kListDos), 1, {}},
-      {"250 lines", {}, Numbered(250), TooLong(kListDos), 1, {}},
-      {"260 lines", {}, Numbered(260), TooLong(kListDos), 1, {}},
-      {"entry beyond 250 lines", {}, Numbered(250) + Pair(kLordDos), TooLong(kListDos), 1, {}},
-      {"300-character line", {}, kOther + std::string(300, 'x') + "\r\n", TooLong(kListDos), 1, {}},
-      {"missing list", {}, {}, "Cannot read " + kListDos + " - is " + kLordDos + " your LORD folder?\r\n", 1, {}},
+       AlreadyIn(kDosList), 0, {}},
+      {"entry in a list too long", {}, Pair(kLordDos) + Numbered(258), AlreadyIn(kDosList), 0, {}},
+      {"249 lines", {}, Numbered(249), TooLong(kDosList), 1, {}},
+      {"250 lines", {}, Numbered(250), TooLong(kDosList), 1, {}},
+      {"260 lines", {}, Numbered(260), TooLong(kDosList), 1, {}},
+      {"entry beyond 250 lines", {}, Numbered(250) + Pair(kLordDos), TooLong(kDosList), 1, {}},
+      {"300-character line", {}, kOther + std::string(300, 'x') + "\r\n", TooLong(kDosList), 1, {}},
+      {"missing list", {}, {}, "Cannot read " + kDosList + " - is " + kLordDos + " your LORD folder?\r\n", 1, {}},
       {"missing folder typed without backslash", {"C:\\NOLORD"}, {},
        "Cannot read C:\\NOLORD\\3RDPARTY.DAT - is C:\\NOLORD\\ your LORD folder?\r\n", 1, {}},
   };
@@ -179,7 +179,7 @@ TEST(Install, EmptyFolderIsTheCurrentFolder) {
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(tree.Read("3RDPARTY.DAT"), kOther + Entry("") + "\r\n" + kName + "\r\n");
   EXPECT_EQ(Entry("").back(), ' ');
-  EXPECT_EQ(tree.Read("LOGNOW.TXT"), kOldNews + kNews);
+  EXPECT_EQ(tree.Read("LOGNOW.TXT"), kOldNews + kAnnounced);
 }
 
 // The news file is LORD's: never created, and its troubles are not reported.
@@ -189,16 +189,16 @@ TEST(Install, NewsFileMissingOrReadOnly) {
     WriteSettings(tree);
     tree.Write(kList, kOther);
     if (!missing) {
-      tree.Write(kNewsFile, kOldNews);
-      tree.SetReadOnly(kNewsFile);
+      tree.Write(kNews, kOldNews);
+      tree.SetReadOnly(kNews);
     }
     RunResult r = tree.Run({"INSTALL"});
-    EXPECT_EQ(r.out, Added(kListDos, kLordDos)) << missing;
+    EXPECT_EQ(r.out, Added(kDosList, kLordDos)) << missing;
     EXPECT_EQ(r.code, 0) << missing;
     EXPECT_EQ(tree.Read(kList), kOther + Pair(kLordDos)) << missing;
-    EXPECT_EQ(tree.Exists(kNewsFile), !missing);
+    EXPECT_EQ(tree.Exists(kNews), !missing);
     if (!missing) {
-      EXPECT_EQ(tree.Read(kNewsFile), kOldNews);
+      EXPECT_EQ(tree.Read(kNews), kOldNews);
     }
   }
 }
@@ -207,13 +207,13 @@ TEST(Install, Twice) {
   GameTree tree;
   WriteSettings(tree);
   tree.Write(kList, kOther);
-  tree.Write(kNewsFile, kOldNews);
-  EXPECT_EQ(tree.Run({"INSTALL"}).out, Added(kListDos, kLordDos));
+  tree.Write(kNews, kOldNews);
+  EXPECT_EQ(tree.Run({"INSTALL"}).out, Added(kDosList, kLordDos));
   RunResult r = tree.Run({"INSTALL"});
-  EXPECT_EQ(r.out, AlreadyIn(kListDos));
+  EXPECT_EQ(r.out, AlreadyIn(kDosList));
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(tree.Read(kList), kOther + Pair(kLordDos));
-  EXPECT_EQ(tree.Read(kNewsFile), kOldNews + kNews);
+  EXPECT_EQ(tree.Read(kNews), kOldNews + kAnnounced);
 }
 
 TEST(Install, ReadOnlyListIsNotWritten) {
@@ -221,12 +221,12 @@ TEST(Install, ReadOnlyListIsNotWritten) {
   WriteSettings(tree);
   tree.Write(kList, kOther);
   tree.SetReadOnly(kList);
-  tree.Write(kNewsFile, kOldNews);
+  tree.Write(kNews, kOldNews);
   RunResult r = tree.Run({"INSTALL"});
-  EXPECT_EQ(r.out, CannotWrite(kListDos));
+  EXPECT_EQ(r.out, CannotWrite(kDosList));
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(tree.Read(kList), kOther);
-  EXPECT_EQ(tree.Read(kNewsFile), kOldNews);
+  EXPECT_EQ(tree.Read(kNews), kOldNews);
   EXPECT_EQ(tree.List(kLord), (V{"3RDPARTY.DAT", "IGMS", "LOGNOW.TXT"}));
 }
 
@@ -236,21 +236,21 @@ TEST(Install, LowerCaseFileNames) {
   tree.Write("DOORS/LORD/3rdparty.dat", kOther);
   tree.Write("DOORS/LORD/lognow.txt", kOldNews);
   RunResult r = tree.Run({"INSTALL"});
-  EXPECT_EQ(r.out, Added(kListDos, kLordDos));
+  EXPECT_EQ(r.out, Added(kDosList, kLordDos));
   EXPECT_EQ(tree.Read("DOORS/LORD/3rdparty.dat"), kOther + Pair(kLordDos));
-  EXPECT_EQ(tree.Read("DOORS/LORD/lognow.txt"), kOldNews + kNews);
+  EXPECT_EQ(tree.Read("DOORS/LORD/lognow.txt"), kOldNews + kAnnounced);
   EXPECT_EQ(tree.List(kLord), (V{"3rdparty.dat", "IGMS", "lognow.txt"}));
 }
 
 TEST(Install, ListFaultsChangeNothing) {
-  const std::string cannot_read = "Cannot read " + kListDos + " - is " + kLordDos + " your LORD folder?\r\n";
+  const std::string cannot_read = "Cannot read " + kDosList + " - is " + kLordDos + " your LORD folder?\r\n";
   const ListFault cases[] = {
       {Op::kRead, 1, 5, cannot_read},
       {Op::kRead, 2, 5, cannot_read},
-      {Op::kCreate, 1, 5, CannotWrite(kListDos)},
-      {Op::kWrite, 1, platform::kErrShortWrite, CannotWrite(kListDos)},
-      {Op::kSync, 1, 5, CannotWrite(kListDos)},
-      {Op::kCommit, 1, 5, CannotWrite(kListDos)},
+      {Op::kCreate, 1, 5, CannotWrite(kDosList)},
+      {Op::kWrite, 1, platform::kErrShortWrite, CannotWrite(kDosList)},
+      {Op::kSync, 1, 5, CannotWrite(kDosList)},
+      {Op::kCommit, 1, 5, CannotWrite(kDosList)},
   };
   for (const ListFault& c : cases) RunListFault("INSTALL", kOther, c);
 }
@@ -265,48 +265,48 @@ TEST(Install, NewsFaultsAreUndoneSilently) {
     GameTree tree;
     WriteSettings(tree);
     tree.Write(kList, kOther);
-    tree.Write(kNewsFile, kOldNews);
+    tree.Write(kNews, kOldNews);
     TestSystem sys;
     sys.fault = [&](const orvtest::Call& call) { return call.op == c.op && NamesNews(call.name) ? c.rc : 0; };
     EXPECT_EQ(tree.RunInProcess(sys, {"INSTALL"}), 0) << OpName(c.op);
-    EXPECT_EQ(sys.output, Added(kListDos, kLordDos)) << OpName(c.op);
+    EXPECT_EQ(sys.output, Added(kDosList, kLordDos)) << OpName(c.op);
     EXPECT_EQ(tree.Read(kList), kOther + Pair(kLordDos)) << OpName(c.op);
-    EXPECT_EQ(tree.Read(kNewsFile), kOldNews) << OpName(c.op);
+    EXPECT_EQ(tree.Read(kNews), kOldNews) << OpName(c.op);
   }
 }
 
 TEST(Uninstall, Outcomes) {
   const std::string x300(300, 'x');
   const ListCase cases[] = {
-      {"entry in the middle", {}, kOther + Pair(kLordDos) + kMore, Removed(kListDos), 0, kOther + kMore},
-      {"entry on the last line", {}, kOther + Entry(kLordDos) + "\r\n", Removed(kListDos), 0, kOther},
-      {"entry on the last line, no line end", {}, kOther + Entry(kLordDos), Removed(kListDos), 0, kOther},
-      {"entry on the next-to-last line", {}, kOther + Pair(kLordDos), Removed(kListDos), 0, kOther},
-      {"two entries", {}, Pair(kLordDos) + kOther + kOldEntry + kMore, Removed(kListDos), 0, kOther + kMore},
+      {"entry in the middle", {}, kOther + Pair(kLordDos) + kMore, Removed(kDosList), 0, kOther + kMore},
+      {"entry on the last line", {}, kOther + Entry(kLordDos) + "\r\n", Removed(kDosList), 0, kOther},
+      {"entry on the last line, no line end", {}, kOther + Entry(kLordDos), Removed(kDosList), 0, kOther},
+      {"entry on the next-to-last line", {}, kOther + Pair(kLordDos), Removed(kDosList), 0, kOther},
+      {"two entries", {}, Pair(kLordDos) + kOther + kOldEntry + kMore, Removed(kDosList), 0, kOther + kMore},
       {"adjacent entry lines", {},
        kOther + Entry(kLordDos) + "\r\nD:\\OLD\\ORVELT.EXE\r\nC:\\X\\ORVELT.EXE\r\nfollows\r\nkept\r\n" + kMore,
-       Removed(kListDos), 0, kOther + "kept\r\n" + kMore},
+       Removed(kDosList), 0, kOther + "kept\r\n" + kMore},
       {"line after adjacent entries tested", {}, Entry(kLordDos) + "\r\nD:\\OLD\\ORVELT.EXE\r\nkept\r\n",
-       Removed(kListDos), 0, "kept\r\n"},
-      {"only the pair", {}, Pair(kLordDos), Removed(kListDos), 0, ""},
+       Removed(kDosList), 0, "kept\r\n"},
+      {"only the pair", {}, Pair(kLordDos), Removed(kDosList), 0, ""},
       {"entry without extension", {}, kOther + std::string(orvtest::kDosOrvelt) + "ORVELT *\r\nname\r\n",
-       Removed(kListDos), 0, kOther},
-      {"LF list rewritten with CR LF", {}, "a\n" + Entry(kLordDos) + "\n" + kName + "\nb\n", Removed(kListDos), 0,
+       Removed(kDosList), 0, kOther},
+      {"LF list rewritten with CR LF", {}, "a\n" + Entry(kLordDos) + "\n" + kName + "\nb\n", Removed(kDosList), 0,
        "a\r\nb\r\n"},
-      {"Ctrl-Z and after dropped", {}, Pair(kLordDos) + kOther + "\x1a" "tail", Removed(kListDos), 0, kOther},
-      {"250 lines", {}, Pair(kLordDos) + Numbered(248), Removed(kListDos), 0, Numbered(248)},
-      {"folder typed without backslash", {kLordTyped}, kOther + Pair(kLordDos), Removed(kListDos), 0,
+      {"Ctrl-Z and after dropped", {}, Pair(kLordDos) + kOther + "\x1a" "tail", Removed(kDosList), 0, kOther},
+      {"250 lines", {}, Pair(kLordDos) + Numbered(248), Removed(kDosList), 0, Numbered(248)},
+      {"folder typed without backslash", {kLordTyped}, kOther + Pair(kLordDos), Removed(kDosList), 0,
        kOther},
-      {"no entry", {}, kOther + kMore, NotIn(kListDos), 0, {}},
-      {"no entry, LF and Ctrl-Z kept", {}, "a\nb\n\x1a" "z", NotIn(kListDos), 0, {}},
-      {"another folder's word without extension", {}, kOther + "D:\\OLD\\ORVELT *\r\nname\r\n", NotIn(kListDos), 0,
+      {"no entry", {}, kOther + kMore, NotIn(kDosList), 0, {}},
+      {"no entry, LF and Ctrl-Z kept", {}, "a\nb\n\x1a" "z", NotIn(kDosList), 0, {}},
+      {"another folder's word without extension", {}, kOther + "D:\\OLD\\ORVELT *\r\nname\r\n", NotIn(kDosList), 0,
        {}},
-      {"251 lines with an entry", {}, Pair(kLordDos) + Numbered(249), TooLong(kListDos), 1, {}},
-      {"260 lines", {}, Numbered(260), TooLong(kListDos), 1, {}},
-      {"260 lines with an entry", {}, kOther + Pair(kLordDos) + Numbered(256), TooLong(kListDos), 1, {}},
-      {"300-character line", {}, kOther + x300 + "\r\n" + kMore, TooLong(kListDos), 1, {}},
-      {"300-character line with an entry", {}, Pair(kLordDos) + x300 + "\r\n", TooLong(kListDos), 1, {}},
-      {"missing list", {}, {}, "Cannot read " + kListDos + ".\r\n", 1, {}},
+      {"251 lines with an entry", {}, Pair(kLordDos) + Numbered(249), TooLong(kDosList), 1, {}},
+      {"260 lines", {}, Numbered(260), TooLong(kDosList), 1, {}},
+      {"260 lines with an entry", {}, kOther + Pair(kLordDos) + Numbered(256), TooLong(kDosList), 1, {}},
+      {"300-character line", {}, kOther + x300 + "\r\n" + kMore, TooLong(kDosList), 1, {}},
+      {"300-character line with an entry", {}, Pair(kLordDos) + x300 + "\r\n", TooLong(kDosList), 1, {}},
+      {"missing list", {}, {}, "Cannot read " + kDosList + ".\r\n", 1, {}},
       {"missing folder typed without backslash", {"C:\\NOLORD"}, {}, "Cannot read C:\\NOLORD\\3RDPARTY.DAT.\r\n", 1,
        {}},
   };
@@ -332,8 +332,8 @@ TEST(Uninstall, ReadOnlyList) {
     std::string out;
     int code;
   } cases[] = {
-      {kOther + Pair(kLordDos), CannotWrite(kListDos), 1},
-      {kOther, NotIn(kListDos), 0},
+      {kOther + Pair(kLordDos), CannotWrite(kDosList), 1},
+      {kOther, NotIn(kDosList), 0},
   };
   for (const Case& c : cases) {
     GameTree tree;
@@ -351,22 +351,22 @@ TEST(Uninstall, LowerCaseFileName) {
   GameTree tree;
   tree.Write("DOORS/LORD/3rdparty.dat", kOther + Pair(kLordDos));
   RunResult r = tree.Run({"UNINSTALL"});
-  EXPECT_EQ(r.out, Removed(kListDos));
+  EXPECT_EQ(r.out, Removed(kDosList));
   EXPECT_EQ(tree.Read("DOORS/LORD/3rdparty.dat"), kOther);
   EXPECT_EQ(tree.List(kLord), (V{"3rdparty.dat", "IGMS"}));
 }
 
 TEST(Uninstall, ListFaultsChangeNothing) {
   const ListFault cases[] = {
-      {Op::kRead, 1, 5, "Cannot read " + kListDos + ".\r\n"},
-      {Op::kRead, 2, 5, "Cannot read " + kListDos + ".\r\n"},
+      {Op::kRead, 1, 5, "Cannot read " + kDosList + ".\r\n"},
+      {Op::kRead, 2, 5, "Cannot read " + kDosList + ".\r\n"},
       // The list is read through its lock, which stays open: the first close
       // is the new file's.
-      {Op::kClose, 1, 5, CannotWrite(kListDos)},
-      {Op::kCreate, 1, 5, CannotWrite(kListDos)},
-      {Op::kWrite, 1, platform::kErrShortWrite, CannotWrite(kListDos)},
-      {Op::kSync, 1, 5, CannotWrite(kListDos)},
-      {Op::kCommit, 1, 5, CannotWrite(kListDos)},
+      {Op::kClose, 1, 5, CannotWrite(kDosList)},
+      {Op::kCreate, 1, 5, CannotWrite(kDosList)},
+      {Op::kWrite, 1, platform::kErrShortWrite, CannotWrite(kDosList)},
+      {Op::kSync, 1, 5, CannotWrite(kDosList)},
+      {Op::kCommit, 1, 5, CannotWrite(kDosList)},
   };
   for (const ListFault& c : cases) RunListFault("UNINSTALL", kOther + Pair(kLordDos), c);
 }
@@ -379,9 +379,9 @@ TEST(Lord, InstallThenUninstall) {
   tree.Write(kList, before);
   ASSERT_EQ(tree.Run({"INSTALL"}).code, 0);
   RunResult r = tree.Run({"UNINSTALL"});
-  EXPECT_EQ(r.out, Removed(kListDos));
+  EXPECT_EQ(r.out, Removed(kDosList));
   EXPECT_EQ(tree.Read(kList), before);
-  EXPECT_EQ(tree.Run({"UNINSTALL"}).out, NotIn(kListDos));
+  EXPECT_EQ(tree.Run({"UNINSTALL"}).out, NotIn(kDosList));
 }
 
 // Menu choices I and U reach the same jobs, with the folder asked for.
@@ -391,13 +391,13 @@ TEST(Lord, MenuChoices) {
   tree.Write(kList, kOther);
   RunResult r = tree.Run({}, "I\n\nQ\n");
   EXPECT_EQ(r.code, 0);
-  EXPECT_NE(r.out.find("Your LORD folder [" + kLordDos + "]: " + Added(kListDos, kLordDos)), std::string::npos)
+  EXPECT_NE(r.out.find("Your LORD folder [" + kLordDos + "]: " + Added(kDosList, kLordDos)), std::string::npos)
       << r.out;
   EXPECT_EQ(tree.Read(kList), kOther + Pair(kLordDos));
 
   r = tree.Run({}, "U\n" + kLordTyped + "\nQ\n");
   EXPECT_EQ(r.code, 0);
-  EXPECT_NE(r.out.find("Your LORD folder [" + kLordDos + "]: " + Removed(kListDos)), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Your LORD folder [" + kLordDos + "]: " + Removed(kDosList)), std::string::npos) << r.out;
   EXPECT_EQ(tree.Read(kList), kOther);
 }
 

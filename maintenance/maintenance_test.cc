@@ -19,11 +19,10 @@ namespace {
 
 using orvtest::Crlf;
 using orvtest::GameTree;
+using orvtest::kDat;
 using orvtest::kDosOrvelt;
+using orvtest::kLog;
 using orvtest::kOrvelt;
-
-const std::string kDat = std::string(kOrvelt) + "ORVELT.DAT";
-const std::string kLog = std::string(kOrvelt) + "ORVELT.LOG";
 
 const char kResetPrompt[] =
     "Reset the orvelt?  Every player's Counting House and record is wiped.  Type YES [NO]: ";

@@ -18,11 +18,10 @@ using orvtest::Call;
 using orvtest::Crlf;
 using orvtest::GameTree;
 using orvtest::HandMadeCfg;
+using orvtest::kCfg;
 using orvtest::NamesSettingsFile;
 using orvtest::Op;
 using orvtest::TestSystem;
-
-const std::string kCfg = std::string(orvtest::kOrvelt) + "ORVELT.CFG";
 
 // Choice I with Enter at the folder prompt, in a tree without 3RDPARTY.DAT.
 std::string InstallScreen() {

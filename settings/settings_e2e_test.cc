@@ -24,16 +24,15 @@ namespace {
 
 using orvtest::Call;
 using orvtest::GameTree;
+using orvtest::kCfg;
+using orvtest::kList;
+using orvtest::kNews;
 using orvtest::NamesSettingsFile;
 using orvtest::Op;
 using orvtest::RunResult;
 using orvtest::TestSystem;
 
 const std::string& kDefaultFile = orvtest::DefaultCfg();
-
-const std::string kCfg = std::string(orvtest::kOrvelt) + "ORVELT.CFG";
-const std::string k3rdParty = std::string(orvtest::kLord) + "3RDPARTY.DAT";
-const std::string kLogNow = std::string(orvtest::kLord) + "LOGNOW.TXT";
 
 const std::string& kHandMade = orvtest::HandMadeCfg();
 
@@ -63,20 +62,19 @@ struct LordFiles {
 
 // LORD's folder with a module list and a news file, set back in time.
 LordFiles MakeLordFiles(const GameTree& tree) {
-  tree.Write(k3rdParty, "C:\\OTHER\\OTHER.EXE * C:\\DOORS\\LORD\\\r\nOther module\r\n");
-  tree.Write(kLogNow, "Yesterday's news\r\n");
-  SetOldTime(tree, k3rdParty);
-  SetOldTime(tree, kLogNow);
-  return {tree.Read(k3rdParty), tree.Read(kLogNow), tree.ModTime(k3rdParty), tree.ModTime(kLogNow)};
+  tree.Write(kList, "C:\\OTHER\\OTHER.EXE * C:\\DOORS\\LORD\\\r\nOther module\r\n");
+  tree.Write(kNews, "Yesterday's news\r\n");
+  SetOldTime(tree, kList);
+  SetOldTime(tree, kNews);
+  return {tree.Read(kList), tree.Read(kNews), tree.ModTime(kList), tree.ModTime(kNews)};
 }
 
 LordFiles ReadLordFiles(const GameTree& tree) {
-  return {tree.Read(k3rdParty), tree.Read(kLogNow), tree.ModTime(k3rdParty), tree.ModTime(kLogNow)};
+  return {tree.Read(kList), tree.Read(kNews), tree.ModTime(kList), tree.ModTime(kNews)};
 }
 
 // The one line of DEFAULTS in `tree`.
 std::string Wrote(const GameTree& tree) { return "Wrote " + tree.DosOrvelt() + "ORVELT.CFG\r\n"; }
-
 
 // ------------------------------------------------------------------ DEFAULTS
 
@@ -100,7 +98,7 @@ TEST(Defaults, AnyCaseAndLaterWordsIgnoredAndReplacesWhatWasThere) {
     EXPECT_EQ(r.out, Wrote(tree));
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(tree.Read(kCfg), kDefaultFile);
-    EXPECT_FALSE(tree.Exists("DOORS/LORD/3RDPARTY.DAT"));
+    EXPECT_FALSE(tree.Exists(kList));
   }
 }
 

@@ -16,13 +16,12 @@ using orvtest::Crlf;
 using orvtest::DefaultCfg;
 using orvtest::GameTree;
 using orvtest::HandMadeCfg;
+using orvtest::kCfg;
 using orvtest::NamesSettingsFile;
 using orvtest::kDosLord;
 using orvtest::kDosOrvelt;
 using orvtest::Op;
 using orvtest::TestSystem;
-
-const std::string kCfg = std::string(orvtest::kOrvelt) + "ORVELT.CFG";
 
 const std::string kFolderPrompt = "Your LORD folder [" + std::string(kDosLord) + "]: ";
 // What install says in a tree without 3RDPARTY.DAT.

@@ -20,11 +20,6 @@
 namespace orvtest {
 namespace {
 
-const std::string kCfg = std::string(kOrvelt) + "ORVELT.CFG";
-const std::string kDat = std::string(kOrvelt) + "ORVELT.DAT";
-const std::string kList = std::string(kLord) + "3RDPARTY.DAT";
-const std::string kNews = std::string(kLord) + "LOGNOW.TXT";
-
 // A file's state after a run, compared with before and with a clean run.
 enum class Is { kOld, kNew, kEither };
 
@@ -183,7 +178,6 @@ std::string Replaced(std::string s, const std::string& from, const std::string& 
   return s;
 }
 
-const std::string kDosList = std::string(kDosLord) + "3RDPARTY.DAT";
 const std::string kCannotReadInstall =
     "Cannot read " + kDosList + " - is " + std::string(kDosLord) + " your LORD folder?\r\n";
 const std::string kCannotWrite = "Cannot write " + kDosList + ".\r\n";

@@ -39,6 +39,15 @@ inline constexpr std::string_view kDosOrvelt = "C:\\DOORS\\LORD\\IGMS\\ORVELT\\"
 inline constexpr std::string_view kDosLord = "C:\\DOORS\\LORD\\";
 #endif
 
+// The files the program keeps, relative to the tree's root, and the module
+// list as the program names it in a tree made while no other is alive.
+inline const std::string kCfg = std::string(kOrvelt) + "ORVELT.CFG";
+inline const std::string kDat = std::string(kOrvelt) + "ORVELT.DAT";
+inline const std::string kLog = std::string(kOrvelt) + "ORVELT.LOG";
+inline const std::string kList = std::string(kLord) + "3RDPARTY.DAT";
+inline const std::string kNews = std::string(kLord) + "LOGNOW.TXT";
+inline const std::string kDosList = std::string(kDosLord) + "3RDPARTY.DAT";
+
 struct RunResult {
   std::string out;
   int code = -1;

@@ -12,6 +12,7 @@
 
 #include "platform/system.h"
 #include "tests/game_tree.h"
+#include "tests/test_data.h"
 #include "textio/file_lock.h"
 
 #ifndef _WIN32
@@ -25,21 +26,15 @@
 namespace orvtest {
 namespace {
 
-const std::string kList = std::string(kLord) + "3RDPARTY.DAT";
-const std::string kNewsFile = std::string(kLord) + "LOGNOW.TXT";
-const std::string kCfg = std::string(kOrvelt) + "ORVELT.CFG";
-const std::string kListDos = std::string(kDosLord) + "3RDPARTY.DAT";
 const std::string kEntry = std::string(kDosOrvelt) + "ORVELT.EXE * " + std::string(kDosLord);
 const std::string kName = "`%Brackenmor's `0Orvelt";
 const std::string kOurPair = kEntry + "\r\n" + kName + "\r\n";
-const std::string kNews =
-    "  `2The gates of `%Orvelt Brackenmor `2stand open to all travellers!\r\n"
-    "                                 `2-`0=`2-`0=`2-`0=`2-\r\n";
-const std::string kAdded = "Added to " + kListDos + ":\r\n  " + kEntry + "\r\n  " + kName + "\r\n";
-const std::string kAlreadyIn = "Brackenmor's Orvelt is already in " + kListDos + ".\r\n";
-const std::string kRemoved = "Removed from " + kListDos + ".  Its files and ORVELT.DAT are still here.\r\n";
-const std::string kNotIn = "The orvelt is not in " + kListDos + ".\r\n";
-const std::string kCannotWrite = "Cannot write " + kListDos + ".\r\n";
+const std::string kAnnounced(kNewsLines);
+const std::string kAdded = "Added to " + kDosList + ":\r\n  " + kEntry + "\r\n  " + kName + "\r\n";
+const std::string kAlreadyIn = "Brackenmor's Orvelt is already in " + kDosList + ".\r\n";
+const std::string kRemoved = "Removed from " + kDosList + ".  Its files and ORVELT.DAT are still here.\r\n";
+const std::string kNotIn = "The orvelt is not in " + kDosList + ".\r\n";
+const std::string kCannotWrite = "Cannot write " + kDosList + ".\r\n";
 
 // Another module's pair of lines.
 std::string OtherPair(int i) {
@@ -72,9 +67,9 @@ TEST(OtherWriters, ChangeBetweenReadAndRenameIsKept) {
   const std::string old_news = "Today's news\r\n";
   const Race races[] = {
       {"install, another module appended", {"INSTALL"}, Others(0, 3), 1, OtherPair(7), false, kAdded, 0,
-       Others(0, 3) + OtherPair(7) + kOurPair, old_news + kNews},
+       Others(0, 3) + OtherPair(7) + kOurPair, old_news + kAnnounced},
       {"install, the list replaced by rename", {"INSTALL"}, Others(0, 3), 1, OtherPair(7), true, kAdded, 0,
-       Others(0, 3) + OtherPair(7) + kOurPair, old_news + kNews},
+       Others(0, 3) + OtherPair(7) + kOurPair, old_news + kAnnounced},
       {"install, another install got there first", {"INSTALL"}, Others(0, 3), 1, kOurPair, false, kAlreadyIn,
        0, Others(0, 3) + kOurPair, old_news},
       {"install, changed at every try", {"INSTALL"}, Others(0, 3), 99, OtherPair(7), false, kCannotWrite, 1,
@@ -88,7 +83,7 @@ TEST(OtherWriters, ChangeBetweenReadAndRenameIsKept) {
     SCOPED_TRACE(race.name);
     GameTree tree;
     tree.Write(kList, race.list_before);
-    tree.Write(kNewsFile, old_news);
+    tree.Write(kNews, old_news);
     TestSystem sys;
     int changes = 0;
     // The other program acts when the job creates its new list, after the
@@ -118,7 +113,7 @@ TEST(OtherWriters, ChangeBetweenReadAndRenameIsKept) {
     EXPECT_EQ(sys.output, race.out);
     EXPECT_EQ(code, race.code);
     EXPECT_EQ(tree.Read(kList), race.list_after);
-    EXPECT_EQ(tree.Read(kNewsFile), race.news_after);
+    EXPECT_EQ(tree.Read(kNews), race.news_after);
     EXPECT_EQ(tree.List(kLord), (std::vector<std::string>{"3RDPARTY.DAT", "IGMS", "LOGNOW.TXT"}));
   }
 }
@@ -132,8 +127,8 @@ TEST(OtherWriters, LockHeldByAnotherFailsAsUnreadable) {
   };
   const Case cases[] = {
       {"install", kList, {"INSTALL"},
-       "Cannot read " + kListDos + " - is " + std::string(kDosLord) + " your LORD folder?\r\n"},
-      {"uninstall", kList, {"UNINSTALL"}, "Cannot read " + kListDos + ".\r\n"},
+       "Cannot read " + kDosList + " - is " + std::string(kDosLord) + " your LORD folder?\r\n"},
+      {"uninstall", kList, {"UNINSTALL"}, "Cannot read " + kDosList + ".\r\n"},
       {"DEFAULTS", kCfg, {"DEFAULTS"}, ""},
   };
   for (const Case& c : cases) {
@@ -255,8 +250,8 @@ std::vector<std::string> Lines(const std::string& bytes) {
   return lines;
 }
 
-const std::string kNewsLine1 = kNews.substr(0, kNews.find("\r\n"));
-const std::string kNewsLine2 = kNews.substr(kNews.find("\r\n") + 2, kNews.size() - kNews.find("\r\n") - 4);
+const std::string kNewsLine1 = kAnnounced.substr(0, kAnnounced.find("\r\n"));
+const std::string kNewsLine2 = kAnnounced.substr(kAnnounced.find("\r\n") + 2, kAnnounced.size() - kAnnounced.find("\r\n") - 4);
 
 TEST(OtherWriters, AppenderLosesNoPairWhileInstallingAndUninstalling) {
   constexpr int kPairs = 110;  // with our pair, within the 250 lines a list may hold
@@ -264,9 +259,9 @@ TEST(OtherWriters, AppenderLosesNoPairWhileInstallingAndUninstalling) {
     SCOPED_TRACE(writer_locks ? "the writer takes the lock" : "the writer takes no lock");
     GameTree tree;
     tree.Write(kList, Others(1000, 1003));
-    tree.Write(kNewsFile, "");
+    tree.Write(kNews, "");
     std::string list_path = tree.Host(kList);
-    std::string news_path = tree.Host(kNewsFile);
+    std::string news_path = tree.Host(kNews);
     int pipe_fds[2];
     ASSERT_EQ(pipe(pipe_fds), 0);
     pid_t writer = fork();
@@ -332,7 +327,7 @@ TEST(OtherWriters, AppenderLosesNoPairWhileInstallingAndUninstalling) {
       std::printf("%d of %d pairs kept beside a writer that takes no lock\n", kept, kPairs);
     }
     // Each announcement is its two lines together, never cut into.
-    std::vector<std::string> news = Lines(tree.Read(kNewsFile));
+    std::vector<std::string> news = Lines(tree.Read(kNews));
     int next = 0;
     int announced = 0;
     for (std::size_t k = 0; k < news.size(); ++k) {
@@ -356,7 +351,7 @@ TEST(OtherWriters, TwoInstallsAtOnceAddOneEntryAndAnnounceOnce) {
   tree.Write(kCfg, "");  // replaced by the defaults by whichever install comes first
   for (int round = 0; round < 100; ++round) {
     tree.Write(kList, Others(0, 5));
-    tree.Write(kNewsFile, "Old news\r\n");
+    tree.Write(kNews, "Old news\r\n");
     int go[2];
     ASSERT_EQ(pipe(go), 0);
     Started a = Start(tree, {"INSTALL"}, "", go, 1);
@@ -371,7 +366,7 @@ TEST(OtherWriters, TwoInstallsAtOnceAddOneEntryAndAnnounceOnce) {
     EXPECT_TRUE((ra.out == kAdded && rb.out == kAlreadyIn) || (ra.out == kAlreadyIn && rb.out == kAdded))
         << where << ":\n" << ra.out << "---\n" << rb.out;
     EXPECT_EQ(tree.Read(kList), Others(0, 5) + kOurPair) << where;
-    EXPECT_EQ(tree.Read(kNewsFile), "Old news\r\n" + kNews) << where;
+    EXPECT_EQ(tree.Read(kNews), "Old news\r\n" + kAnnounced) << where;
     if (::testing::Test::HasFailure()) return;
   }
 }

@@ -19,9 +19,6 @@
 namespace orvtest {
 namespace {
 
-const std::string kList = std::string(kLord) + "3RDPARTY.DAT";
-const std::string kNews = std::string(kLord) + "LOGNOW.TXT";
-
 // Starts the tree's program with these words, its standard input from
 // `in_fd` and its output into a new pipe whose reading end goes to *out_fd.
 pid_t Start(const GameTree& tree, const std::vector<std::string>& args, int in_fd, int* out_fd) {

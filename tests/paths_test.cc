@@ -177,14 +177,13 @@ TEST(LongPaths, NothingIsTouched) {
 // 3RDPARTY.DAT (backslashes in a row count as one): it names no file.
 TEST(LongPaths, TypedLordFolder) {
   GameTree tree;
-  const std::string kList = std::string(kLord) + "3RDPARTY.DAT";
   tree.Write(kList, "C:\\OTHER\\OTHER.EXE\r\nOther\r\n");
-  tree.Write(std::string(kLord) + "LOGNOW.TXT", "news\r\n");
+  tree.Write(kNews, "news\r\n");
   std::string typed = tree.DosLord();
   typed += std::string(255 - typed.size() - 12, '\\') + "3RDPARTY.DAT";
   ASSERT_EQ(typed.size(), 255u);
   typed += "\\ELSEWHERE";
-  tree.Write(std::string(kOrvelt) + "ORVELT.CFG", "");  // made valid by the run
+  tree.Write(kCfg, "");  // made valid by the run
   RunResult first = tree.Run({"DEFAULTS"});
   ASSERT_EQ(first.code, 0);
   const auto before = Everything(tree);
@@ -305,7 +304,7 @@ TEST(OwnFolders, FoundWithoutProc) {
     EXPECT_EQ(r.err, "") << c.started_as;
     EXPECT_EQ(tree.List(kOrvelt), WithProgram({"ORVELT.CFG"})) << c.started_as;
     EXPECT_EQ(tree.List(""), (std::vector<std::string>{"DOORS"})) << c.started_as;
-    fs::remove(tree.Host(std::string(kOrvelt) + "ORVELT.CFG"));
+    fs::remove(tree.Host(kCfg));
   }
 }
 

@@ -30,11 +30,6 @@
 namespace orvtest {
 namespace {
 
-const std::string kCfg = std::string(kOrvelt) + "ORVELT.CFG";
-const std::string kDat = std::string(kOrvelt) + "ORVELT.DAT";
-const std::string kLog = std::string(kOrvelt) + "ORVELT.LOG";
-const std::string kList = std::string(kLord) + "3RDPARTY.DAT";
-const std::string kNews = std::string(kLord) + "LOGNOW.TXT";
 const std::string kWrote = "Wrote " + std::string(kDosOrvelt) + "ORVELT.CFG\r\n";
 const std::string kOthers = "C:\\DOORS\\MOD\\START.EXE * C:\\DOORS\\LORD\\\r\n`2Another module\r\n";
 

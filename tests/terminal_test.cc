@@ -18,7 +18,6 @@
 namespace orvtest {
 namespace {
 
-const std::string kCfg = std::string(kOrvelt) + "ORVELT.CFG";
 #if defined(ORVECFG_LINE_EDITOR)
 constexpr bool kLineEditor = true;
 #else
@@ -260,7 +259,7 @@ TEST(Terminal, LogLinesWaitForRoomOnANonBlockingTerminal) {
   std::string log;
   for (int k = 1; k <= 400; ++k) log += line(k) + "\r\n";
   GameTree tree;
-  tree.Write(std::string(kOrvelt) + "ORVELT.LOG", log);
+  tree.Write(kLog, log);
   PtySession term(tree, {}, {"LANG=C"});
   term.MakeNonBlocking();
   ASSERT_TRUE(term.WaitFor(kChoice));
@@ -301,7 +300,7 @@ TEST(Terminal, LogInItsOwnCharactersOnlyOnAUtf8Terminal) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.env.empty() ? std::string("no locale") : c.env.front());
     GameTree tree;
-    tree.Write(std::string(kOrvelt) + "ORVELT.LOG", log_line + "\r\n");
+    tree.Write(kLog, log_line + "\r\n");
     PtySession term(tree, {}, c.env);
     ASSERT_TRUE(term.WaitFor(kChoice));
     term.Type("v\r");
@@ -313,7 +312,7 @@ TEST(Terminal, LogInItsOwnCharactersOnlyOnAUtf8Terminal) {
   }
   // Through a pipe the bytes go out as they are, whatever the locale.
   GameTree tree;
-  tree.Write(std::string(kOrvelt) + "ORVELT.LOG", log_line + "\r\n");
+  tree.Write(kLog, log_line + "\r\n");
   setenv("LANG", "en_US.UTF-8", 1);
   RunResult piped = tree.Run({}, "V\n");
   unsetenv("LANG");
@@ -332,7 +331,7 @@ TEST(Terminal, EachPageOfTheLogShowsBeforeItsPause) {
   std::string log;
   for (int k = 1; k <= 45; ++k) log += line(k) + "\r\n";
   GameTree tree;
-  tree.Write(std::string(kOrvelt) + "ORVELT.LOG", log);
+  tree.Write(kLog, log);
   PtySession term(tree, {}, {"LANG=C"});
   ASSERT_TRUE(term.WaitFor(kChoice));
   term.Type("v\r");
