@@ -485,6 +485,31 @@ TEST(RealFiles, StaleTemporaryFileRemoved) {
   EXPECT_EQ(got, WithProgram(want));
 }
 
+// Every name a replacement's temporary file could take is there already, as
+// left by an earlier process with the same id: the job gives up after its
+// tries, and leaves the file and every one of those names as they were.
+TEST(RealFiles, EveryTemporaryNameTakenFailsCleanly) {
+  GameTree tree;
+  tree.Write(kCfg, "; old\r\n");
+  const std::string cfg = tree.Host(kCfg);
+  constexpr int kTaken = 100;
+  RunResult r = tree.Run({"DEFAULTS"}, "", [&cfg] {
+    for (int n = 1; n <= kTaken; ++n) {
+      std::string name = cfg + "." + std::to_string(getpid()) + "." + std::to_string(n) + ".tmp";
+      int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+      if (fd < 0 || write(fd, "taken", 5) != 5) _exit(125);
+      close(fd);
+    }
+    alarm(20);
+  });
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(tree.Read(kCfg), "; old\r\n");
+  std::vector<std::string> left = Temporaries(tree);
+  EXPECT_EQ(left.size(), static_cast<std::size_t>(kTaken));
+  for (const std::string& name : left) EXPECT_EQ(tree.Read(name), "taken") << name;
+}
+
 // Stops the calling process dead at its first flistxattr, the first call
 // after a replacement's temporary file is made: what the file was made with
 // stays to be seen. False where the system has no such filter.
