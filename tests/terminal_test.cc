@@ -108,8 +108,10 @@ TEST(Terminal, EditingKeysAtTheMenu) {
       {"Backspace", "x\x7fq"},
       {"Home, Delete and End", "xq" + kHome + kDelete + "\x1b[F"},
       {"Left and Right", "q" + kLeft + "\x1b[C"},
+      // Between the q and an x that Delete then takes: a key that moved the
+      // cursor would have Delete take the q.
       {"cursor and function keys go nowhere",
-       "\x1b[A\x1b[B\x1bOP\x1b[15~\x1b[1;5D\x1b[2~\x1b[5~\x1b[[A\x1bx" + std::string("q")},
+       "qx" + kLeft + "\x1b[A\x1b[B\x1bOP\x1b[15~\x1b[1;5D\x1b[2~\x1b[5~\x1b[[A\x1bx" + kDelete},
       {"the other sequences of the editing keys", "xq\x1bOH\x1b[3~\x1bOF\x1b[1~\x1b[4~\x1bOD\x1bOC"},
       {"control keys that edit nothing", "\x01\x02\x05\x06\x07\x0e\x10\x12\x14\x16\x18\x19q"},
       // Ctrl-@ sends NUL, which libedit keeps bound to quoted insert: the
