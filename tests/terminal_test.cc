@@ -129,6 +129,26 @@ TEST(Terminal, EditingKeysAtTheMenu) {
   }
 }
 
+// A lone Escape at a prompt: once no key has followed it for a moment it is
+// dropped, and the key typed after that goes into the line as itself.
+TEST(Terminal, LoneEscapeIsDroppedAndTheNextKeyKept) {
+  SKIP_WITHOUT_LINE_EDITOR();
+  GameTree tree;
+  PtySession term(tree, {});
+  ASSERT_TRUE(term.WaitFor(kChoice));
+  ASSERT_TRUE(term.WaitIdle());
+  long long reads = ReadCalls(term.pid());
+  if (reads < 0) GTEST_SKIP() << "/proc shows no read calls: the end of the Escape's wait cannot be seen";
+  term.Type("\x1b");
+  ASSERT_TRUE(WaitReadAndWaiting(term.pid(), reads));
+  term.Type("q");
+  std::string since;
+  ASSERT_TRUE(term.WaitIdle(&since));
+  EXPECT_TRUE(since.ends_with("q")) << "the q shown in the line: " << since;
+  term.Type("\r");
+  EXPECT_EQ(term.Wait(), 0);
+}
+
 TEST(Terminal, TypedLineTakesAtMost254Characters) {
   SKIP_WITHOUT_LINE_EDITOR();
   GameTree tree;
