@@ -1,8 +1,10 @@
 // The program at a terminal: the end-of-file key, line editing, the 254
 // characters, Ctrl-Z and fg, Ctrl-C and a hang-up, each through a
 // pseudo-terminal with the program as the foreground job.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -184,6 +186,46 @@ TEST(Terminal, CtrlZAndFgShowThePromptAndLineAgain) {
   EXPECT_EQ(term.Wait(), 128 + SIGINT);
   EXPECT_TRUE(SameModes(term.Modes(), normal));
   EXPECT_FALSE(tree.Exists(kCfg));
+}
+
+// Ctrl-Z while the program waits for a lock, between line reads, and then
+// fg: the terminal keeps the mode the shell gave back, while the program
+// waits and after it. The lock on 3RDPARTY.DAT is the test's own.
+TEST(Terminal, CtrlZOutsideALineReadLeavesTheModeAlone) {
+  SKIP_WITHOUT_LINE_EDITOR();
+  GameTree tree;
+  const std::string list = std::string(kLord) + "3RDPARTY.DAT";
+  tree.Write(list, "");
+  int held = open(tree.Host(list).c_str(), O_RDWR);
+  struct flock fl = {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  ASSERT_EQ(fcntl(held, F_SETLK, &fl), 0);
+  PtySession term(tree, {});
+  struct termios normal = term.Modes();
+  ASSERT_TRUE(term.WaitFor(kChoice));
+  term.Type("i\r");
+  ASSERT_TRUE(term.WaitFor("Your LORD folder"));
+  term.Type("\r");
+  // The lock's wait is a few seconds: whatever comes after it shows only
+  // once it has run out.
+  const std::string after_wait = "your LORD folder?";
+  std::string since;
+  ASSERT_TRUE(term.WaitIdle(&since));
+  if (since.find(after_wait) != std::string::npos) GTEST_SKIP() << "the lock's wait ran out before Ctrl-Z";
+  term.Type("\x1a");
+  ASSERT_TRUE(term.WaitState('T'));
+  ASSERT_TRUE(term.WaitShellHasTerminal());
+  EXPECT_TRUE(SameModes(term.Modes(), normal));
+  term.Fg();
+  ASSERT_TRUE(term.WaitIdle(&since));
+  if (since.find(after_wait) != std::string::npos) GTEST_SKIP() << "the lock's wait ran out before fg";
+  EXPECT_TRUE(SameModes(term.Modes(), normal)) << "the mode after fg, while the program still waits";
+  close(held);
+  ASSERT_TRUE(term.WaitFor(kChoice));
+  term.Type("q\r");
+  EXPECT_EQ(term.Wait(), 0);
+  EXPECT_TRUE(SameModes(term.Modes(), normal));
 }
 
 // Ctrl-Z ignored by whoever started the program (a launcher that keeps its
