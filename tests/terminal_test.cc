@@ -337,15 +337,25 @@ TEST(Terminal, LogLinesWaitForRoomOnANonBlockingTerminal) {
   EXPECT_EQ(term.Wait(), 0);
 }
 
+// A hang-up at a question ends the program as SIGHUP does, also when
+// whoever started it had SIGHUP blocked.
 TEST(Terminal, HangUpEndsTheProgram) {
-  GameTree tree;
-  PtySession term(tree, {});
-  ASSERT_TRUE(term.WaitFor(kChoice));
-  term.Type("c\r");
-  ASSERT_TRUE(term.WaitFor(kFirstQuestion));
-  term.HangUp();
-  EXPECT_EQ(term.Wait(), 128 + SIGHUP);
-  EXPECT_FALSE(tree.Exists(kCfg));
+  for (bool blocked : {false, true}) {
+    SCOPED_TRACE(blocked ? "SIGHUP blocked at start" : "SIGHUP as it is");
+    sigset_t hup, old;
+    sigemptyset(&hup);
+    sigaddset(&hup, SIGHUP);
+    sigprocmask(blocked ? SIG_BLOCK : SIG_UNBLOCK, &hup, &old);
+    GameTree tree;
+    PtySession term(tree, {});
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+    ASSERT_TRUE(term.WaitFor(kChoice));
+    term.Type("c\r");
+    ASSERT_TRUE(term.WaitFor(kFirstQuestion));
+    term.HangUp();
+    EXPECT_EQ(term.Wait(), 128 + SIGHUP);
+    EXPECT_FALSE(tree.Exists(kCfg));
+  }
 }
 
 TEST(Terminal, LogInItsOwnCharactersOnlyOnAUtf8Terminal) {
