@@ -3,13 +3,19 @@
 // pseudo-terminal with the program as the foreground job.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -335,6 +341,121 @@ TEST(Terminal, LogLinesWaitForRoomOnANonBlockingTerminal) {
   for (int k = 1; k <= 400; ++k) ASSERT_TRUE(term.WaitFor(line(k) + "\r")) << "line " << k << " in its place";
   ASSERT_TRUE(term.WaitFor(kChoice));
   EXPECT_EQ(term.Wait(), 0);
+}
+
+// Line reads that keep failing while the terminal is still there end the
+// program as a hang-up does after a few tries, rather than trying for ever.
+// They fail so for a program left in the background by a starter that has
+// gone (its process group orphaned): the terminal refuses it every change
+// of mode. The session's leader here holds the terminal; the program, the
+// test's own child once its starter has gone, has the foreground until the
+// leader takes it back, while the program waits for a lock between two
+// line reads.
+TEST(Terminal, LineReadsThatKeepFailingEndAsAHangUp) {
+  SKIP_WITHOUT_LINE_EDITOR();
+  GameTree tree;
+  const std::string list = std::string(kLord) + "3RDPARTY.DAT";
+  tree.Write(list, "");
+  int held = open(tree.Host(list).c_str(), O_RDWR);
+  struct flock fl = {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  ASSERT_EQ(fcntl(held, F_SETLK, &fl), 0);
+  int master = -1, slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  if (prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) GTEST_SKIP() << "no PR_SET_CHILD_SUBREAPER on this system";
+  int take[2], taken[2], pid_pipe[2];
+  ASSERT_EQ(pipe(take), 0);
+  ASSERT_EQ(pipe(taken), 0);
+  ASSERT_EQ(pipe(pid_pipe), 0);
+  pid_t leader = fork();
+  if (leader == 0) {
+    close(master);
+    close(take[1]);
+    setsid();
+    ioctl(slave, TIOCSCTTY, 0);
+    signal(SIGTTOU, SIG_IGN);
+    if (fork() == 0) {  // the starter
+      pid_t program = fork();
+      if (program == 0) {
+        setpgid(0, 0);
+        tcsetpgrp(slave, getpid());
+        signal(SIGTTOU, SIG_DFL);
+        for (int fd = 0; fd < 3; ++fd) dup2(slave, fd);
+        setenv("TERM", "xterm", 1);
+        unsetenv("LC_ALL");
+        unsetenv("LC_CTYPE");
+        unsetenv("LANG");
+        tree.ExecProgram({});
+      }
+      if (write(pid_pipe[1], &program, sizeof program) != sizeof program) _exit(1);
+      _exit(0);
+    }
+    char byte = 0;
+    while (read(take[0], &byte, 1) == 1) {
+      tcsetpgrp(slave, getpgrp());
+      if (write(taken[1], &byte, 1) != 1) _exit(1);
+    }
+    _exit(0);
+  }
+  close(take[0]);
+  close(taken[1]);
+  close(slave);
+  pid_t program = -1;
+  ASSERT_EQ(read(pid_pipe[0], &program, sizeof program), static_cast<ssize_t>(sizeof program));
+  std::string screen;
+  auto pump = [&](int timeout_ms) {
+    struct pollfd p = {master, POLLIN, 0};
+    char buf[4096];
+    ssize_t n = poll(&p, 1, timeout_ms) == 1 ? read(master, buf, sizeof buf) : 0;
+    if (n > 0) screen.append(buf, static_cast<std::size_t>(n));
+  };
+  // Reads the screen until `done`; false after 20 s.
+  auto wait_until = [&](const std::function<bool()>& done) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+      pump(10);
+    }
+    return true;
+  };
+  auto shown = [&](std::string_view text) { return [&screen, text] { return screen.find(text) != std::string::npos; }; };
+  auto type = [&](std::string_view keys) {
+    ASSERT_EQ(write(master, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  };
+  int status = 0;
+  bool ended = false;
+  [&] {
+    ASSERT_TRUE(wait_until(shown(kChoice)));
+    type("i\r");
+    ASSERT_TRUE(wait_until(shown("Your LORD folder")));
+    long long reads = ReadCalls(program);
+    if (reads < 0) GTEST_SKIP() << "/proc shows no read calls: the end of the line read cannot be seen";
+    type("\r");
+    // Once the Enter is read, the next line read comes only after the
+    // lock's wait, a few seconds.
+    ASSERT_TRUE(wait_until([&] { return ReadCalls(program) > reads; }));
+    char byte = 't';
+    ASSERT_EQ(write(take[1], &byte, 1), 1);
+    ASSERT_EQ(read(taken[0], &byte, 1), 1);
+    pump(0);
+    if (shown("your LORD folder?")()) GTEST_SKIP() << "the lock's wait ran out before the leader took the terminal";
+    close(held);
+    held = -1;
+    ended = wait_until([&] { return waitpid(program, &status, WNOHANG) == program; });
+    ASSERT_TRUE(ended) << "the program still runs";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGHUP) << status;
+    EXPECT_TRUE(shown("Added to")()) << screen;
+  }();
+  if (!ended) {
+    kill(program, SIGKILL);
+    waitpid(program, &status, 0);
+  }
+  if (held >= 0) close(held);
+  close(take[1]);
+  waitpid(leader, nullptr, 0);
+  prctl(PR_SET_CHILD_SUBREAPER, 0);
+  for (int fd : {master, taken[0], pid_pipe[0], pid_pipe[1]}) close(fd);
 }
 
 // A hang-up at a question ends the program as SIGHUP does, also when
