@@ -194,19 +194,30 @@ TEST(Terminal, CtrlZAndFgShowThePromptAndLineAgain) {
   EXPECT_FALSE(tree.Exists(kCfg));
 }
 
+// An empty 3RDPARTY.DAT in the tree, its write lock held by the test's own
+// process as another program's: the open file, or -1.
+int LockedList(const GameTree& tree) {
+  const std::string list = std::string(kLord) + "3RDPARTY.DAT";
+  tree.Write(list, "");
+  int fd = open(tree.Host(list).c_str(), O_RDWR);
+  struct flock fl = {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  if (fd >= 0 && fcntl(fd, F_SETLK, &fl) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 // Ctrl-Z while the program waits for a lock, between line reads, and then
 // fg: the terminal keeps the mode the shell gave back, while the program
 // waits and after it. The lock on 3RDPARTY.DAT is the test's own.
 TEST(Terminal, CtrlZOutsideALineReadLeavesTheModeAlone) {
   SKIP_WITHOUT_LINE_EDITOR();
   GameTree tree;
-  const std::string list = std::string(kLord) + "3RDPARTY.DAT";
-  tree.Write(list, "");
-  int held = open(tree.Host(list).c_str(), O_RDWR);
-  struct flock fl = {};
-  fl.l_type = F_WRLCK;
-  fl.l_whence = SEEK_SET;
-  ASSERT_EQ(fcntl(held, F_SETLK, &fl), 0);
+  int held = LockedList(tree);
+  ASSERT_GE(held, 0);
   PtySession term(tree, {});
   struct termios normal = term.Modes();
   ASSERT_TRUE(term.WaitFor(kChoice));
@@ -354,13 +365,8 @@ TEST(Terminal, LogLinesWaitForRoomOnANonBlockingTerminal) {
 TEST(Terminal, LineReadsThatKeepFailingEndAsAHangUp) {
   SKIP_WITHOUT_LINE_EDITOR();
   GameTree tree;
-  const std::string list = std::string(kLord) + "3RDPARTY.DAT";
-  tree.Write(list, "");
-  int held = open(tree.Host(list).c_str(), O_RDWR);
-  struct flock fl = {};
-  fl.l_type = F_WRLCK;
-  fl.l_whence = SEEK_SET;
-  ASSERT_EQ(fcntl(held, F_SETLK, &fl), 0);
+  int held = LockedList(tree);
+  ASSERT_GE(held, 0);
   int master = -1, slave = -1;
   ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
   if (prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) GTEST_SKIP() << "no PR_SET_CHILD_SUBREAPER on this system";
@@ -419,7 +425,9 @@ TEST(Terminal, LineReadsThatKeepFailingEndAsAHangUp) {
     }
     return true;
   };
-  auto shown = [&](std::string_view text) { return [&screen, text] { return screen.find(text) != std::string::npos; }; };
+  auto shown = [&](std::string_view text) {
+    return [&screen, text] { return screen.find(text) != std::string::npos; };
+  };
   auto type = [&](std::string_view keys) {
     ASSERT_EQ(write(master, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
   };
