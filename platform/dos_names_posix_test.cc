@@ -119,36 +119,43 @@ TEST(DosNameToHost, DrivesCaseAndNewNames) {
 }
 
 // Names through the program's own folders reach them, whatever the case of
-// their parts on disk and whatever siblings differ only in case.
+// their parts on disk and whatever siblings differ only in case; on drive A:
+// (the first letter) as on any other.
 TEST(DosNameToHost, OwnFoldersWin) {
   orvtest::GameTree tree;  // its DOORS/LORD/IGMS/ORVELT/ is the upper-case sibling
   tree.Write("doors/Lord/igms/orvelt/orvecfg", "x");
   tree.Write("DOORS/LORD/3RDPARTY.DAT", "x");
   tree.Write("doors/Lord/3rdparty.dat", "x");
   const std::string r = tree.root();
-  DriveMap m = ParseDriveMap("C=" + r);
-  auto own = OwnFolders(r + "/doors/Lord/igms/orvelt/orvecfg", m);
-  ASSERT_EQ(own.size(), 5u);
-  EXPECT_EQ(own[4].host, r + "/doors/Lord/igms/orvelt");
-  EXPECT_EQ(own[4].parts, (std::vector<std::string>{"DOORS", "LORD", "IGMS", "ORVELT"}));
-  EXPECT_EQ(own[0].host, r);
-  struct Case {
-    std::string name;
-    std::string host;
-  } cases[] = {
-      {"C:\\DOORS\\LORD\\IGMS\\ORVELT\\ORVELT.CFG", r + "/doors/Lord/igms/orvelt/ORVELT.CFG"},
-      {"C:\\DOORS\\LORD\\IGMS\\ORVELT\\", r + "/doors/Lord/igms/orvelt"},
-      {"C:\\DOORS\\LORD\\3RDPARTY.DAT", r + "/doors/Lord/3rdparty.dat"},
-      {"c:\\doors\\lord\\LOGNOW.TXT", r + "/doors/Lord/LOGNOW.TXT"},
-      {"C:\\DOORS\\LORD\\IGMS\\OTHER\\X", r + "/doors/Lord/igms/OTHER/X"},
-      {"C:\\DOORSX\\F", r + "/DOORSX/F"},
-      {"\\DOORS\\LORD", "/DOORS/LORD"},  // a host path is another drive
-      {"DOORS\\LORD", "DOORS/LORD"},       // and so is a relative one
-  };
-  for (const Case& c : cases) {
-    std::string host;
-    EXPECT_EQ(DosNameToHost(c.name, m, &host, own), 0) << c.name;
-    EXPECT_EQ(host, c.host) << c.name;
+  for (std::string drive : {"A", "C", "Z"}) {
+    SCOPED_TRACE("drive " + drive);
+    DriveMap m = ParseDriveMap(drive + "=" + r);
+    auto own = OwnFolders(r + "/doors/Lord/igms/orvelt/orvecfg", m);
+    ASSERT_EQ(own.size(), 5u);
+    EXPECT_EQ(own[4].drive, drive[0]);
+    EXPECT_EQ(own[4].host, r + "/doors/Lord/igms/orvelt");
+    EXPECT_EQ(own[4].parts, (std::vector<std::string>{"DOORS", "LORD", "IGMS", "ORVELT"}));
+    EXPECT_EQ(own[0].host, r);
+    const std::string d = drive + ":";
+    const std::string lower = std::string(1, static_cast<char>(drive[0] - 'A' + 'a')) + ":";
+    struct Case {
+      std::string name;
+      std::string host;
+    } cases[] = {
+        {d + "\\DOORS\\LORD\\IGMS\\ORVELT\\ORVELT.CFG", r + "/doors/Lord/igms/orvelt/ORVELT.CFG"},
+        {d + "\\DOORS\\LORD\\IGMS\\ORVELT\\", r + "/doors/Lord/igms/orvelt"},
+        {d + "\\DOORS\\LORD\\3RDPARTY.DAT", r + "/doors/Lord/3rdparty.dat"},
+        {lower + "\\doors\\lord\\LOGNOW.TXT", r + "/doors/Lord/LOGNOW.TXT"},
+        {d + "\\DOORS\\LORD\\IGMS\\OTHER\\X", r + "/doors/Lord/igms/OTHER/X"},
+        {d + "\\DOORSX\\F", r + "/DOORSX/F"},
+        {"\\DOORS\\LORD", "/DOORS/LORD"},  // a host path is another drive
+        {"DOORS\\LORD", "DOORS/LORD"},       // and so is a relative one
+    };
+    for (const Case& c : cases) {
+      std::string host;
+      EXPECT_EQ(DosNameToHost(c.name, m, &host, own), 0) << c.name;
+      EXPECT_EQ(host, c.host) << c.name;
+    }
   }
   // Without a drive the folders keep their host names.
   auto plain = OwnFolders(r + "/doors/Lord/igms/orvelt/orvecfg", ParseDriveMap(""));

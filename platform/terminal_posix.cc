@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 
 namespace platform {
@@ -110,7 +111,9 @@ void EndAsHangUp() {
   raise(SIGHUP);
   // Only a blocked or ignored hang-up gets here; it ends the program anyway.
   RaiseAsDefault(SIGHUP);
-  _exit(128 + SIGHUP);
+  // Not reached: the default action ends the program within the raise. An
+  // exit with the hang-up's status here would pass for it if it did not.
+  std::abort();
 }
 
 }  // namespace platform

@@ -402,6 +402,77 @@ TEST(OtherWriters, TwoSettingsSavesAtOnceEachLeaveAWholeFile) {
   }
 }
 
+// Opens `path` and takes its write lock, as another program does: the open
+// file, or -1.
+int OpenLocked(const std::string& path) {
+  int fd = open(path.c_str(), O_RDWR);
+  struct flock fl = {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  if (fd >= 0 && fcntl(fd, F_SETLK, &fl) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// A lock that another program holds on the list is waited for: one let go
+// after a second lets the job go on; one held on fails the job after its
+// wait, while the other program still holds it. A job that kept waiting
+// would be ended by an alarm after 20 seconds.
+TEST(OtherWriters, LockHeldElsewhereIsWaitedForAWhile) {
+  struct Case {
+    const char* name;
+    bool let_go;
+    int code;
+    std::string out;
+    std::string list_after;
+  } cases[] = {
+      {"let go after a second", true, 0, kAdded, Others(0, 2) + kOurPair},
+      {"held on", false, 1, "Cannot read " + kListDos + " - is " + std::string(kDosLord) + " your LORD folder?\r\n",
+       Others(0, 2)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameTree tree;
+    tree.Write(kList, Others(0, 2));
+    int locked[2], go[2];
+    ASSERT_EQ(pipe(locked), 0);
+    ASSERT_EQ(pipe(go), 0);
+    const std::string path = tree.Host(kList);
+    pid_t holder = fork();
+    if (holder == 0) {
+      close(go[1]);
+      if (OpenLocked(path) < 0) _exit(2);
+      char byte = 1;
+      if (write(locked[1], &byte, 1) != 1) _exit(3);
+      if (c.let_go) {
+        sleep(1);
+      } else {
+        while (read(go[0], &byte, 1) > 0) {
+        }  // until the test closes its end
+      }
+      _exit(0);
+    }
+    close(go[0]);
+    close(locked[1]);
+    char byte = 0;
+    ASSERT_EQ(read(locked[0], &byte, 1), 1);
+    RunResult r = tree.Run({"INSTALL"}, "", [] { alarm(20); });
+    int status = 0;
+    if (!c.let_go) {
+      EXPECT_EQ(waitpid(holder, &status, WNOHANG), 0) << "the job ended with the lock still held";
+    }
+    close(go[1]);
+    ASSERT_EQ(waitpid(holder, &status, 0), holder);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    close(locked[0]);
+    EXPECT_EQ(r.code, c.code);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(tree.Read(kList), c.list_after);
+  }
+}
+
 // The lock itself, on the host system: what can be locked, and a lock taken
 // again when its last holder replaced the file.
 class FileLocks : public ::testing::Test {
@@ -468,11 +539,7 @@ TEST_F(FileLocks, TakenAgainOnTheFileThatReplacedTheLockedOne) {
   if (holder == 0) {
     // Another program: locks the file, then replaces it by a rename and
     // ends, which lets its lock go.
-    int fd = open(path.c_str(), O_RDWR);
-    struct flock fl = {};
-    fl.l_type = F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    if (fd < 0 || fcntl(fd, F_SETLK, &fl) != 0) _exit(2);
+    if (OpenLocked(path) < 0) _exit(2);
     char byte = 1;
     if (write(locked[1], &byte, 1) != 1 || read(go[0], &byte, 1) != 1) _exit(3);
     usleep(100000);  // lets the test start waiting for the lock

@@ -6,6 +6,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,6 +22,22 @@ namespace {
 constexpr auto kPatience = std::chrono::seconds(20);
 
 bool Before(std::chrono::steady_clock::time_point deadline) { return std::chrono::steady_clock::now() < deadline; }
+
+// True when the process sleeps in a read, or in a poll without a timeout
+// (/proc/<pid>/syscall: the call's number and its arguments in hex; a
+// process that runs shows "running").
+bool WaitsWithoutTimeLimit(pid_t pid) {
+  std::ifstream call("/proc/" + std::to_string(pid) + "/syscall");
+  long number = -1;
+  std::string fd, fds_or_buf, third;
+  if (!(call >> number >> fd >> fds_or_buf >> third)) return false;
+  unsigned long long timeout = std::stoull(third, nullptr, 16);
+  if (number == SYS_read) return true;
+#ifdef SYS_poll
+  if (number == SYS_poll) return static_cast<int>(timeout) == -1;
+#endif
+  return number == SYS_ppoll && timeout == 0;
+}
 
 }  // namespace
 
@@ -223,6 +240,26 @@ int PtySession::Wait() {
     if (!Before(deadline)) return -1;
     Pump(20);
   }
+}
+
+long long ReadCalls(pid_t pid) {
+  if (!std::ifstream("/proc/" + std::to_string(pid) + "/syscall")) return -1;
+  std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+  std::string key;
+  long long value = 0;
+  while (io >> key >> value) {
+    if (key == "syscr:") return value;
+  }
+  return -1;
+}
+
+bool WaitReadAndWaiting(pid_t pid, long long reads) {
+  auto deadline = std::chrono::steady_clock::now() + kPatience;
+  while (ReadCalls(pid) <= reads || !WaitsWithoutTimeLimit(pid)) {
+    if (!Before(deadline)) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
 }
 
 bool SameModes(const struct termios& a, const struct termios& b) {

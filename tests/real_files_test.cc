@@ -115,10 +115,10 @@ RunResult Plain(const std::vector<std::string>& args, std::string_view input) {
   return tree.Run(args, input);
 }
 
-// An access ACL in the system's own form (system.posix_acl_access): the
-// owner, the user kUserId, the owning group and the mask read-write, others
-// read.
-std::string AccessAcl() {
+// An ACL in the system's own form (system.posix_acl_access, or a folder's
+// system.posix_acl_default): the owner, the owning group and the mask
+// read-write, others read, and the user kUserId `user_perm` (6 read-write).
+std::string AccessAcl(std::uint16_t user_perm = 6) {
   std::string acl;
   auto put = [&acl](std::uint32_t v, int bytes) {
     for (int i = 0; i < bytes; ++i) acl += static_cast<char>((v >> (8 * i)) & 0xff);
@@ -128,7 +128,7 @@ std::string AccessAcl() {
   struct {
     std::uint16_t tag, perm;
     std::uint32_t id;
-  } entries[] = {{0x01, 6, kNoId}, {0x02, 6, kUserId}, {0x04, 4, kNoId}, {0x10, 6, kNoId}, {0x20, 4, kNoId}};
+  } entries[] = {{0x01, 6, kNoId}, {0x02, user_perm, kUserId}, {0x04, 4, kNoId}, {0x10, 6, kNoId}, {0x20, 4, kNoId}};
   for (const auto& e : entries) {
     put(e.tag, 2);
     put(e.perm, 2);
@@ -173,6 +173,30 @@ TEST(RealFiles, LinksSpecialFilesAndPermissions) {
     EXPECT_EQ(st.st_mode & 07777, 0664u) << "the ACL's mask shows as the group bits";
     EXPECT_EQ(Xattr(t, kCfg, "user.DOSATTRIB"), "0x21");
     EXPECT_EQ(Xattr(t, kCfg, "system.posix_acl_access"), AccessAcl());
+  };
+  // A file of mode 0640 in a folder with a default ACL, by which every file
+  // made there is born with an ACL of its own; `own_acl` gives the file one
+  // that differs from the folder's.
+  auto in_acl_folder = [&](std::string rel, bool own_acl) {
+    return [&settings_before, rel, own_acl](const GameTree& t) {
+      t.Write(kList, kOthers);
+      if (rel != kList) t.Write(rel, settings_before);
+      ASSERT_EQ(chmod(t.Host(rel).c_str(), 0640), 0);
+      std::string acl = AccessAcl();
+      if (own_acl) {
+        ASSERT_EQ(setxattr(t.Host(rel).c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0), 0);
+      }
+      acl = AccessAcl(4);
+      std::string folder = t.Host(rel.substr(0, rel.rfind('/') + 1));
+      ASSERT_EQ(setxattr(folder.c_str(), "system.posix_acl_default", acl.data(), acl.size(), 0), 0);
+    };
+  };
+  // The replaced file has the ACL the old one had, or none, and its mode.
+  auto acl_kept = [](std::string rel, bool own_acl) {
+    return [rel, own_acl](const GameTree& t) {
+      EXPECT_EQ(Xattr(t, rel, "system.posix_acl_access"), own_acl ? AccessAcl() : "<none>");
+      EXPECT_EQ(Lstat(t, rel).st_mode & 07777, own_acl ? 0664u : 0640u) << "the ACL's mask shows as the group bits";
+    };
   };
   std::vector<Case> cases = {
       {"3RDPARTY.DAT a chain of links to a shared list", Who::kAnyone,
@@ -322,15 +346,35 @@ TEST(RealFiles, LinksSpecialFilesAndPermissions) {
          ASSERT_EQ(setxattr(t.Host(kCfg).c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0), 0);
        },
        {"DEFAULTS"}, "", Shows::kExactly, 0, kWrote, kept_for_user},
+      {"a folder with a default ACL, DEFAULTS: the file stays without an ACL", Who::kAnyone,
+       in_acl_folder(kCfg, false), {"DEFAULTS"}, "", Shows::kExactly, 0, kWrote, acl_kept(kCfg, false)},
+      {"a folder with a default ACL, the editor's save: the file stays without an ACL", Who::kAnyone,
+       in_acl_folder(kCfg, false), {}, "C\n" + std::string(33, '\n') + "Q\n", Shows::kLine, 0,
+       "Saved ORVELT.CFG.\r\n", acl_kept(kCfg, false)},
+      {"a folder with a default ACL, INSTALL: the list stays without an ACL", Who::kAnyone,
+       in_acl_folder(kList, false), {"INSTALL"}, "", Shows::kLikePlain, 0, "", acl_kept(kList, false)},
+      {"a folder with a default ACL, DEFAULTS: the file keeps its own ACL", Who::kAnyone,
+       in_acl_folder(kCfg, true), {"DEFAULTS"}, "", Shows::kExactly, 0, kWrote, acl_kept(kCfg, true)},
+      {"an extended attribute with an empty value kept", Who::kAnyone,
+       [&](const GameTree& t) {
+         t.Write(kCfg, settings_before);
+         ASSERT_EQ(setxattr(t.Host(kCfg).c_str(), "user.empty", "", 0, 0), 0);
+       },
+       {"DEFAULTS"}, "", Shows::kExactly, 0, kWrote,
+       [](const GameTree& t) { EXPECT_EQ(Xattr(t, kCfg, "user.empty"), ""); }},
   };
 
   {
-    // Extended attributes on the file system of the trees.
+    // Extended attributes and ACLs on the file system of the trees.
     GameTree probe;
     probe.Write("X", "");
-    if (setxattr(probe.Host("X").c_str(), "user.probe", "1", 1, 0) != 0) {
-      std::printf("no extended attributes in %s: the attribute case is skipped\n", probe.root().c_str());
-      std::erase_if(cases, [](const Case& c) { return c.name.find("DOSATTRIB") != std::string::npos; });
+    const std::string acl = AccessAcl();
+    if (setxattr(probe.Host("X").c_str(), "user.probe", "1", 1, 0) != 0 ||
+        setxattr(probe.root().c_str(), "system.posix_acl_default", acl.data(), acl.size(), 0) != 0) {
+      std::printf("no extended attributes or ACLs in %s: their cases are skipped\n", probe.root().c_str());
+      std::erase_if(cases, [](const Case& c) {
+        return c.name.find("ACL") != std::string::npos || c.name.find("attribute") != std::string::npos;
+      });
     }
   }
   if (geteuid() != 0) {
@@ -434,6 +478,31 @@ TEST(RealFiles, StaleTemporaryFileRemoved) {
   want.push_back("ORVELT.CFG." + d + ".2.tmp");
   std::vector<std::string> got = tree.List(kOrvelt);
   EXPECT_EQ(got, WithProgram(want));
+}
+
+// Every name a replacement's temporary file could take is there already, as
+// left by an earlier process with the same id: the job gives up after its
+// tries, and leaves the file and every one of those names as they were.
+TEST(RealFiles, EveryTemporaryNameTakenFailsCleanly) {
+  GameTree tree;
+  tree.Write(kCfg, "; old\r\n");
+  const std::string cfg = tree.Host(kCfg);
+  constexpr int kTaken = 100;
+  RunResult r = tree.Run({"DEFAULTS"}, "", [&cfg] {
+    for (int n = 1; n <= kTaken; ++n) {
+      std::string name = cfg + "." + std::to_string(getpid()) + "." + std::to_string(n) + ".tmp";
+      int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+      if (fd < 0 || write(fd, "taken", 5) != 5) _exit(125);
+      close(fd);
+    }
+    alarm(20);
+  });
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(tree.Read(kCfg), "; old\r\n");
+  std::vector<std::string> left = Temporaries(tree);
+  EXPECT_EQ(left.size(), static_cast<std::size_t>(kTaken));
+  for (const std::string& name : left) EXPECT_EQ(tree.Read(name), "taken") << name;
 }
 
 // Stops the calling process dead at its first flistxattr, the first call

@@ -1,13 +1,21 @@
 // The program at a terminal: the end-of-file key, line editing, the 254
 // characters, Ctrl-Z and fg, Ctrl-C and a hang-up, each through a
 // pseudo-terminal with the program as the foreground job.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -107,8 +115,10 @@ TEST(Terminal, EditingKeysAtTheMenu) {
       {"Backspace", "x\x7fq"},
       {"Home, Delete and End", "xq" + kHome + kDelete + "\x1b[F"},
       {"Left and Right", "q" + kLeft + "\x1b[C"},
+      // Between the q and an x that Delete then takes: a key that moved the
+      // cursor would have Delete take the q.
       {"cursor and function keys go nowhere",
-       "\x1b[A\x1b[B\x1bOP\x1b[15~\x1b[1;5D\x1b[2~\x1b[5~\x1b[[A\x1bx" + std::string("q")},
+       "qx" + kLeft + "\x1b[A\x1b[B\x1bOP\x1b[15~\x1b[1;5D\x1b[2~\x1b[5~\x1b[[A\x1bx" + kDelete},
       {"the other sequences of the editing keys", "xq\x1bOH\x1b[3~\x1bOF\x1b[1~\x1b[4~\x1bOD\x1bOC"},
       {"control keys that edit nothing", "\x01\x02\x05\x06\x07\x0e\x10\x12\x14\x16\x18\x19q"},
       // Ctrl-@ sends NUL, which libedit keeps bound to quoted insert: the
@@ -124,6 +134,26 @@ TEST(Terminal, EditingKeysAtTheMenu) {
     term.Type("\r");
     EXPECT_EQ(term.Wait(), 0) << term.screen();
   }
+}
+
+// A lone Escape at a prompt: once no key has followed it for a moment it is
+// dropped, and the key typed after that goes into the line as itself.
+TEST(Terminal, LoneEscapeIsDroppedAndTheNextKeyKept) {
+  SKIP_WITHOUT_LINE_EDITOR();
+  GameTree tree;
+  PtySession term(tree, {});
+  ASSERT_TRUE(term.WaitFor(kChoice));
+  ASSERT_TRUE(term.WaitIdle());
+  long long reads = ReadCalls(term.pid());
+  if (reads < 0) GTEST_SKIP() << "/proc shows no read calls: the end of the Escape's wait cannot be seen";
+  term.Type("\x1b");
+  ASSERT_TRUE(WaitReadAndWaiting(term.pid(), reads));
+  term.Type("q");
+  std::string since;
+  ASSERT_TRUE(term.WaitIdle(&since));
+  EXPECT_TRUE(since.ends_with("q")) << "the q shown in the line: " << since;
+  term.Type("\r");
+  EXPECT_EQ(term.Wait(), 0);
 }
 
 TEST(Terminal, TypedLineTakesAtMost254Characters) {
@@ -161,6 +191,57 @@ TEST(Terminal, CtrlZAndFgShowThePromptAndLineAgain) {
   EXPECT_EQ(term.Wait(), 128 + SIGINT);
   EXPECT_TRUE(SameModes(term.Modes(), normal));
   EXPECT_FALSE(tree.Exists(kCfg));
+}
+
+// An empty 3RDPARTY.DAT in the tree, its write lock held by the test's own
+// process as another program's: the open file, or -1.
+int LockedList(const GameTree& tree) {
+  const std::string list = std::string(kLord) + "3RDPARTY.DAT";
+  tree.Write(list, "");
+  int fd = open(tree.Host(list).c_str(), O_RDWR);
+  struct flock fl = {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  if (fd >= 0 && fcntl(fd, F_SETLK, &fl) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Ctrl-Z while the program waits for a lock, between line reads, and then
+// fg: the terminal keeps the mode the shell gave back, while the program
+// waits and after it. The lock on 3RDPARTY.DAT is the test's own.
+TEST(Terminal, CtrlZOutsideALineReadLeavesTheModeAlone) {
+  SKIP_WITHOUT_LINE_EDITOR();
+  GameTree tree;
+  int held = LockedList(tree);
+  ASSERT_GE(held, 0);
+  PtySession term(tree, {});
+  struct termios normal = term.Modes();
+  ASSERT_TRUE(term.WaitFor(kChoice));
+  term.Type("i\r");
+  ASSERT_TRUE(term.WaitFor("Your LORD folder"));
+  term.Type("\r");
+  // The lock's wait is a few seconds: whatever comes after it shows only
+  // once it has run out.
+  const std::string after_wait = "your LORD folder?";
+  std::string since;
+  ASSERT_TRUE(term.WaitIdle(&since));
+  if (since.find(after_wait) != std::string::npos) GTEST_SKIP() << "the lock's wait ran out before Ctrl-Z";
+  term.Type("\x1a");
+  ASSERT_TRUE(term.WaitState('T'));
+  ASSERT_TRUE(term.WaitShellHasTerminal());
+  EXPECT_TRUE(SameModes(term.Modes(), normal));
+  term.Fg();
+  ASSERT_TRUE(term.WaitIdle(&since));
+  if (since.find(after_wait) != std::string::npos) GTEST_SKIP() << "the lock's wait ran out before fg";
+  EXPECT_TRUE(SameModes(term.Modes(), normal)) << "the mode after fg, while the program still waits";
+  close(held);
+  ASSERT_TRUE(term.WaitFor(kChoice));
+  term.Type("q\r");
+  EXPECT_EQ(term.Wait(), 0);
+  EXPECT_TRUE(SameModes(term.Modes(), normal));
 }
 
 // Ctrl-Z ignored by whoever started the program (a launcher that keeps its
@@ -272,15 +353,137 @@ TEST(Terminal, LogLinesWaitForRoomOnANonBlockingTerminal) {
   EXPECT_EQ(term.Wait(), 0);
 }
 
-TEST(Terminal, HangUpEndsTheProgram) {
+// Line reads that keep failing while the terminal is still there end the
+// program as a hang-up does after a few tries, rather than trying for ever.
+// They fail so for a program left in the background by a starter that has
+// gone (its process group orphaned): the terminal refuses it every change
+// of mode. The session's leader here holds the terminal; the program, the
+// test's own child once its starter has gone, has the foreground until the
+// leader takes it back, while the program waits for a lock between two
+// line reads.
+TEST(Terminal, LineReadsThatKeepFailingEndAsAHangUp) {
+  SKIP_WITHOUT_LINE_EDITOR();
   GameTree tree;
-  PtySession term(tree, {});
-  ASSERT_TRUE(term.WaitFor(kChoice));
-  term.Type("c\r");
-  ASSERT_TRUE(term.WaitFor(kFirstQuestion));
-  term.HangUp();
-  EXPECT_EQ(term.Wait(), 128 + SIGHUP);
-  EXPECT_FALSE(tree.Exists(kCfg));
+  int held = LockedList(tree);
+  ASSERT_GE(held, 0);
+  int master = -1, slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  if (prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) GTEST_SKIP() << "no PR_SET_CHILD_SUBREAPER on this system";
+  int take[2], taken[2], pid_pipe[2];
+  ASSERT_EQ(pipe(take), 0);
+  ASSERT_EQ(pipe(taken), 0);
+  ASSERT_EQ(pipe(pid_pipe), 0);
+  pid_t leader = fork();
+  if (leader == 0) {
+    close(master);
+    close(take[1]);
+    setsid();
+    ioctl(slave, TIOCSCTTY, 0);
+    signal(SIGTTOU, SIG_IGN);
+    if (fork() == 0) {  // the starter
+      pid_t program = fork();
+      if (program == 0) {
+        setpgid(0, 0);
+        tcsetpgrp(slave, getpid());
+        signal(SIGTTOU, SIG_DFL);
+        for (int fd = 0; fd < 3; ++fd) dup2(slave, fd);
+        setenv("TERM", "xterm", 1);
+        unsetenv("LC_ALL");
+        unsetenv("LC_CTYPE");
+        unsetenv("LANG");
+        tree.ExecProgram({});
+      }
+      if (write(pid_pipe[1], &program, sizeof program) != sizeof program) _exit(1);
+      _exit(0);
+    }
+    char byte = 0;
+    while (read(take[0], &byte, 1) == 1) {
+      tcsetpgrp(slave, getpgrp());
+      if (write(taken[1], &byte, 1) != 1) _exit(1);
+    }
+    _exit(0);
+  }
+  close(take[0]);
+  close(taken[1]);
+  close(slave);
+  pid_t program = -1;
+  ASSERT_EQ(read(pid_pipe[0], &program, sizeof program), static_cast<ssize_t>(sizeof program));
+  std::string screen;
+  auto pump = [&](int timeout_ms) {
+    struct pollfd p = {master, POLLIN, 0};
+    char buf[4096];
+    ssize_t n = poll(&p, 1, timeout_ms) == 1 ? read(master, buf, sizeof buf) : 0;
+    if (n > 0) screen.append(buf, static_cast<std::size_t>(n));
+  };
+  // Reads the screen until `done`; false after 20 s.
+  auto wait_until = [&](const std::function<bool()>& done) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+      pump(10);
+    }
+    return true;
+  };
+  auto shown = [&](std::string_view text) {
+    return [&screen, text] { return screen.find(text) != std::string::npos; };
+  };
+  auto type = [&](std::string_view keys) {
+    ASSERT_EQ(write(master, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  };
+  int status = 0;
+  bool ended = false;
+  [&] {
+    ASSERT_TRUE(wait_until(shown(kChoice)));
+    type("i\r");
+    ASSERT_TRUE(wait_until(shown("Your LORD folder")));
+    long long reads = ReadCalls(program);
+    if (reads < 0) GTEST_SKIP() << "/proc shows no read calls: the end of the line read cannot be seen";
+    type("\r");
+    // Once the Enter is read, the next line read comes only after the
+    // lock's wait, a few seconds.
+    ASSERT_TRUE(wait_until([&] { return ReadCalls(program) > reads; }));
+    char byte = 't';
+    ASSERT_EQ(write(take[1], &byte, 1), 1);
+    ASSERT_EQ(read(taken[0], &byte, 1), 1);
+    pump(0);
+    if (shown("your LORD folder?")()) GTEST_SKIP() << "the lock's wait ran out before the leader took the terminal";
+    close(held);
+    held = -1;
+    ended = wait_until([&] { return waitpid(program, &status, WNOHANG) == program; });
+    ASSERT_TRUE(ended) << "the program still runs";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGHUP) << status;
+    EXPECT_TRUE(shown("Added to")()) << screen;
+  }();
+  if (!ended) {
+    kill(program, SIGKILL);
+    waitpid(program, &status, 0);
+  }
+  if (held >= 0) close(held);
+  close(take[1]);
+  waitpid(leader, nullptr, 0);
+  prctl(PR_SET_CHILD_SUBREAPER, 0);
+  for (int fd : {master, taken[0], pid_pipe[0], pid_pipe[1]}) close(fd);
+}
+
+// A hang-up at a question ends the program as SIGHUP does, also when
+// whoever started it had SIGHUP blocked.
+TEST(Terminal, HangUpEndsTheProgram) {
+  for (bool blocked : {false, true}) {
+    SCOPED_TRACE(blocked ? "SIGHUP blocked at start" : "SIGHUP as it is");
+    sigset_t hup, old;
+    sigemptyset(&hup);
+    sigaddset(&hup, SIGHUP);
+    sigprocmask(blocked ? SIG_BLOCK : SIG_UNBLOCK, &hup, &old);
+    GameTree tree;
+    PtySession term(tree, {});
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+    ASSERT_TRUE(term.WaitFor(kChoice));
+    term.Type("c\r");
+    ASSERT_TRUE(term.WaitFor(kFirstQuestion));
+    term.HangUp();
+    EXPECT_EQ(term.Wait(), 128 + SIGHUP);
+    EXPECT_FALSE(tree.Exists(kCfg));
+  }
 }
 
 TEST(Terminal, LogInItsOwnCharactersOnlyOnAUtf8Terminal) {
