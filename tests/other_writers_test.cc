@@ -429,7 +429,7 @@ TEST(OtherWriters, LockHeldElsewhereIsWaitedForAWhile) {
     std::string list_after;
   } cases[] = {
       {"let go after a second", true, 0, kAdded, Others(0, 2) + kOurPair},
-      {"held on", false, 1, "Cannot read " + kListDos + " - is " + std::string(kDosLord) + " your LORD folder?\r\n",
+      {"held on", false, 1, "Cannot read " + kDosList + " - is " + std::string(kDosLord) + " your LORD folder?\r\n",
        Others(0, 2)},
   };
   for (const Case& c : cases) {
