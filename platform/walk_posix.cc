@@ -1,0 +1,313 @@
+// Files found once per job on POSIX: see walk_posix.h.
+#include "platform/walk_posix.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <deque>
+
+#include "base/chars.h"
+
+namespace platform {
+namespace {
+
+struct Part {
+  std::string name;
+  bool dos;  // may be matched case-insensitively
+};
+
+void PushFront(std::deque<Part>* todo, std::string_view path, bool dos) {
+  std::vector<Part> parts;
+  while (!path.empty()) {
+    std::size_t end = path.find('/');
+    std::string_view part = path.substr(0, end);
+    path = end == std::string_view::npos ? std::string_view() : path.substr(end + 1);
+    if (!part.empty()) parts.push_back(Part{std::string(part), dos});
+  }
+  todo->insert(todo->begin(), parts.begin(), parts.end());
+}
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (UpperChar(a[i]) != UpperChar(b[i])) return false;
+  }
+  return true;
+}
+
+// The entry of a listed folder that `component` names: itself when there,
+// else the first case-insensitive match in byte order; "" when none.
+std::string Match(const std::vector<std::string>& names, const std::string& component) {
+  std::string best;
+  for (const std::string& n : names) {
+    if (n == component) return n;
+    if (SameIgnoringCase(n, component) && (best.empty() || n < best)) best = n;
+  }
+  return best;
+}
+
+std::string Joined(const std::string& folder, const std::string& name) {
+  return folder == "/" ? "/" + name : folder + "/" + name;
+}
+
+std::string ParentOf(const std::string& host) {
+  std::size_t slash = host.rfind('/');
+  return slash == 0 || slash == std::string::npos ? "/" : host.substr(0, slash);
+}
+
+// Whether `a` may do what the permission bits `want` (4 read, 2 write,
+// 1 search) ask of a file or folder whose status is `st`. A user is taken to
+// be in no group; a group stands for any of its members, none of them owner.
+bool Allows(const Account& a, const struct stat& st, unsigned want) {
+  unsigned shift = 0;
+  if (a.kind == Account::kUser && a.id == st.st_uid) shift = 6;
+  if (a.kind == Account::kGroup && a.id == st.st_gid) shift = 3;
+  return ((st.st_mode >> shift) & want) == want;
+}
+
+uid_t Me() {
+  static const uid_t me = geteuid();
+  return me;
+}
+
+bool AsRoot() { return Me() == 0; }
+
+const char kLinkOut[] = "a link of another account leads out of its folders; not followed as root";
+
+}  // namespace
+
+Folder::~Folder() {
+  if (fd >= 0) close(fd);
+  if (read_fd >= 0) close(read_fd);
+}
+
+Found::~Found() {
+  if (fd >= 0) close(fd);
+}
+
+std::string FdPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+void Walker::Forget() {
+  found_.clear();
+  folders_.clear();
+}
+
+Found* Walker::Again(const std::string& key) {
+  auto it = found_.find(key);
+  return it == found_.end() || it->second->lock < 0 ? nullptr : it->second.get();
+}
+
+void Walker::Unlocked(int fd) {
+  for (auto& [key, f] : found_) {
+    if (f->lock == fd) f->lock = -1;
+  }
+}
+
+int Walker::ReadFd(Folder& folder) {
+  if (folder.read_fd < 0) folder.read_fd = openat(folder.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  return folder.read_fd;
+}
+
+bool Walker::List(Folder& folder) {
+  if (folder.listed) return true;
+  int dir = ReadFd(folder);
+  if (dir < 0) return false;
+  // Read straight into a small block on the stack: the library's reader
+  // would take a 32 KiB block from the heap for a folder of a dozen names.
+  alignas(dirent64) char entries[2048];
+  folder.names.clear();
+  for (;;) {
+    ssize_t got = getdents64(dir, entries, sizeof entries);
+    if (got < 0) return false;
+    if (got == 0) break;
+    for (ssize_t at = 0; at < got;) {
+      const auto* e = reinterpret_cast<const dirent64*>(entries + at);
+      at += e->d_reclen;
+      if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) folder.names.emplace_back(e->d_name);
+    }
+  }
+  folder.listed = true;
+  return true;
+}
+
+std::shared_ptr<Folder> Walker::Root() {
+  auto& slot = folders_["/"];
+  if (slot == nullptr) {
+    auto f = std::make_shared<Folder>();
+    f->host = "/";
+    f->fd = open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (f->fd < 0 || fstat(f->fd, &f->st) != 0) return nullptr;
+    slot = f;
+  }
+  return slot;
+}
+
+std::shared_ptr<Folder> Walker::Open(const std::shared_ptr<Folder>& parent, const std::string& name, int fd,
+                                     const struct stat& st) {
+  std::string host = name == ".." ? ParentOf(parent->host) : Joined(parent->host, name);
+  auto& slot = folders_[host];
+  if (slot != nullptr) {
+    if (fd >= 0) close(fd);
+    return slot;
+  }
+  auto f = std::make_shared<Folder>();
+  f->host = host;
+  f->fd = fd;
+  f->st = st;
+  slot = f;
+  return f;
+}
+
+int Walker::Find(const std::string& key, const std::string& start, const std::vector<std::string>& parts,
+                 bool follow_last, Found** found, std::string* why) {
+  auto& slot = found_[key];
+  slot = std::make_unique<Found>();
+  Found& f = *slot;
+  *found = &f;
+  std::deque<Part> todo;
+  for (auto p = parts.rbegin(); p != parts.rend(); ++p) PushFront(&todo, *p, true);  // a part may hold slashes
+  if (start.empty()) {
+    char cwd[PATH_MAX];
+    if (getcwd(cwd, sizeof cwd) == nullptr) return errno;
+    PushFront(&todo, cwd, false);
+  } else {
+    PushFront(&todo, start, false);
+  }
+  std::shared_ptr<Folder> at = Root();
+  if (at == nullptr) return errno != 0 ? errno : EIO;
+  bool root = AsRoot();
+  int hops = 0;
+  auto reaches = [&f](const struct stat& st) {
+    for (const Account& a : f.links) {
+      if (!Allows(a, st, 1)) return false;
+    }
+    return true;
+  };
+  if (todo.empty()) todo.push_back(Part{".", false});
+  while (!todo.empty()) {
+    Part p = std::move(todo.front());
+    todo.pop_front();
+    bool last = todo.empty();
+    if (!last && (p.name == "." || p.name.empty())) continue;
+    std::string name = p.name;
+    if (p.dos && at->listed && name != "." && name != "..") {
+      std::string m = Match(at->names, name);
+      if (!m.empty()) name = m;
+    }
+    // A folder found before in this job is taken as it was found.
+    if (!last && name != "." && name != "..") {
+      auto known = folders_.find(Joined(at->host, name));
+      if (known != folders_.end()) {
+        at = known->second;
+        if (!reaches(at->st)) return *why = at->host + ": " + kLinkOut, kErrRefused;
+        continue;
+      }
+    }
+    int fd = openat(at->fd, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT && p.dos && !at->listed && List(*at)) {
+      std::string m = Match(at->names, name);
+      if (!m.empty() && m != name) {
+        name = m;
+        fd = openat(at->fd, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+      } else {
+        errno = ENOENT;
+      }
+    }
+    if (fd < 0) {
+      int e = errno;
+      if (e == ENOENT && last) {
+        f.folder = at;
+        f.leaf = name;
+        f.host = Joined(at->host, name);
+        return 0;
+      }
+      return e;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+      int e = errno;
+      close(fd);
+      return e;
+    }
+    if (S_ISLNK(st.st_mode) && (!last || follow_last)) {
+      if (++hops > 40) {
+        close(fd);
+        return ELOOP;
+      }
+      // The link read is the one just opened, whatever has taken its name since.
+      char buf[PATH_MAX];
+      ssize_t n = readlinkat(fd, "", buf, sizeof buf);
+      int e = errno;
+      close(fd);
+      if (n < 0) return e;
+      if (n == 0 || n == static_cast<ssize_t>(sizeof buf)) return ENAMETOOLONG;
+      if (root && st.st_uid != 0 && st.st_uid != Me()) f.links.push_back(Account{Account::kUser, st.st_uid});
+      std::string_view to(buf, static_cast<std::size_t>(n));
+      if (to[0] == '/') at = Root();
+      if (at == nullptr) return EIO;
+      PushFront(&todo, to, false);
+      if (todo.empty()) todo.push_back(Part{".", false});
+      continue;
+    }
+    if (last) {
+      f.folder = at;
+      f.leaf = name;
+      f.host = Joined(at->host, name);
+      f.exists = true;
+      f.st = st;
+      f.fd = fd;
+      return 0;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+      close(fd);
+      return ENOTDIR;
+    }
+    at = Open(at, name, fd, st);
+    if (!reaches(at->st)) return *why = at->host + ": " + kLinkOut, kErrRefused;
+  }
+  return EIO;  // not reached: the last part ends the walk
+}
+
+int MayDo(const Found& f, Deed deed, std::string* why) {
+  if (!AsRoot()) return 0;
+  const struct stat& dir = f.folder->st;
+  uid_t me = Me();
+  std::vector<Account> writers;
+  if (dir.st_uid != 0 && dir.st_uid != me) writers.push_back(Account{Account::kUser, dir.st_uid});
+  if ((dir.st_mode & S_IWGRP) != 0 && dir.st_gid != 0) writers.push_back(Account{Account::kGroup, dir.st_gid});
+  if ((dir.st_mode & S_IWOTH) != 0) writers.push_back(Account{Account::kAnyone, 0});
+  auto can = [&](const Account& a) {
+    switch (deed) {
+      case Deed::kRead:
+        return Allows(a, f.st, 4);
+      case Deed::kWrite:
+        return Allows(a, f.st, 2);
+      case Deed::kCreate:
+        return Allows(a, dir, 3);
+      case Deed::kReplace:
+      case Deed::kRemove:
+        // In a folder with the sticky bit only the owner of the folder or
+        // of the entry may take the entry away.
+        if (!Allows(a, dir, 3)) return false;
+        return (dir.st_mode & S_ISVTX) == 0 ||
+               (a.kind == Account::kUser && (a.id == dir.st_uid || (f.exists && a.id == f.st.st_uid)));
+    }
+    return false;
+  };
+  for (const Account& a : f.links) {
+    if (!can(a)) return *why = f.host + ": " + kLinkOut, kErrRefused;
+  }
+  bool any = writers.empty();
+  for (const Account& a : writers) any = any || can(a);
+  if (any) return 0;
+  static const char* const kDeeds[] = {"read it; not read", "change it; not changed", "replace it; not replaced",
+                                       "create it; not created", "remove it; not removed"};
+  *why = f.host + ": the accounts that may write its folder could not " + kDeeds[static_cast<int>(deed)] + " as root";
+  return kErrRefused;
+}
+
+}  // namespace platform
