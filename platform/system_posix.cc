@@ -20,7 +20,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "base/chars.h"
@@ -271,7 +270,7 @@ class PosixSystem : public HostSystemBase {
     }
     r->temp = temp;
     r->target = f->host;
-    pending_[temp] = Pending{f->folder, f->leaf};
+    pending_.push_back(Pending{temp, f->folder, f->leaf});
     int rc = 0;
     if (f->exists) {
       rc = KeepAttributes(fd, PathOf(*f), f->st);
@@ -352,26 +351,24 @@ class PosixSystem : public HostSystemBase {
     console_.Flush();  // what was said shows before the file is touched
     // An interrupt between the rename and the unregistering removes a name
     // that is gone: the file is in place.
-    auto p = pending_.find(r.temp);
-    if (p == pending_.end()) {
+    Pending* p = PendingOf(r);
+    if (p == nullptr) {
       if (rename(r.temp.c_str(), r.target.c_str()) != 0) return Told(r.target, Err());
     } else {
-      Folder& folder = *p->second.folder;
-      if (renameat(folder.fd, Leaf(r.temp).c_str(), folder.fd, p->second.leaf.c_str()) != 0) {
-        return Told(r.target, Err());
-      }
-      if (folder.listed && Match(folder.names, p->second.leaf) != p->second.leaf) folder.names.push_back(p->second.leaf);
+      Folder& folder = *p->folder;
+      if (renameat(folder.fd, Leaf(r.temp).c_str(), folder.fd, p->leaf.c_str()) != 0) return Told(r.target, Err());
+      if (folder.listed && Match(folder.names, p->leaf) != p->leaf) folder.names.push_back(p->leaf);
     }
     UnregisterTemp(r.temp.c_str());
     return 0;
   }
 
   int SyncFolder(const Replacement& r) override {
-    auto p = pending_.find(r.temp);
-    if (p == pending_.end()) return SyncFolderOf(r.target);
-    int fd = walker_.ReadFd(*p->second.folder);
+    Pending* p = PendingOf(r);
+    if (p == nullptr) return SyncFolderOf(r.target);
+    int fd = walker_.ReadFd(*p->folder);
     int rc = fd < 0 ? Err() : fsync(fd) == 0 ? 0 : Err();
-    pending_.erase(p);
+    Forget(p);
     // Some file systems cannot sync a folder; the rename itself is done.
     return rc == EINVAL ? 0 : rc;
   }
@@ -396,12 +393,12 @@ class PosixSystem : public HostSystemBase {
 
   void DiscardReplacement(FileId file, const Replacement& r) override {
     if (file != kNoFile) close(static_cast<int>(file));
-    auto p = pending_.find(r.temp);
-    if (p == pending_.end()) {
+    Pending* p = PendingOf(r);
+    if (p == nullptr) {
       unlink(r.temp.c_str());
     } else {
-      unlinkat(p->second.folder->fd, Leaf(r.temp).c_str(), 0);
-      pending_.erase(p);
+      unlinkat(p->folder->fd, Leaf(r.temp).c_str(), 0);
+      Forget(p);
     }
     UnregisterTemp(r.temp.c_str());
   }
@@ -677,16 +674,27 @@ class PosixSystem : public HostSystemBase {
     return rc;
   }
 
-  // A replacement's folder and the name it will take there.
+  // A replacement's temporary file, its folder and the name it will take
+  // there.
   struct Pending {
+    std::string temp;
     std::shared_ptr<Folder> folder;
     std::string leaf;
   };
 
+  Pending* PendingOf(const Replacement& r) {
+    for (Pending& p : pending_) {
+      if (p.temp == r.temp) return &p;
+    }
+    return nullptr;
+  }
+
+  void Forget(Pending* p) { pending_.erase(pending_.begin() + (p - pending_.data())); }
+
   ConsoleBuffer console_{WriteOut, ReadIn, WriteOutMany};
   Walker walker_;
   std::string drives_seen_;
-  std::unordered_map<std::string, Pending> pending_;  // by the temporary file's host path
+  std::vector<Pending> pending_;
   struct Block {
     void* start;
     std::size_t bytes;

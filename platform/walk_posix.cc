@@ -8,7 +8,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <deque>
 
 #include "base/chars.h"
 
@@ -20,15 +19,17 @@ struct Part {
   bool dos;  // may be matched case-insensitively
 };
 
-void PushFront(std::deque<Part>* todo, std::string_view path, bool dos) {
-  std::vector<Part> parts;
+// The parts still to walk, the next one last.
+using Todo = std::vector<Part>;
+
+// Puts the parts of `path` before those still to walk.
+void PushFront(Todo* todo, std::string_view path, bool dos) {
   while (!path.empty()) {
-    std::size_t end = path.find('/');
-    std::string_view part = path.substr(0, end);
-    path = end == std::string_view::npos ? std::string_view() : path.substr(end + 1);
-    if (!part.empty()) parts.push_back(Part{std::string(part), dos});
+    std::size_t start = path.rfind('/');
+    std::string_view part = start == std::string_view::npos ? path : path.substr(start + 1);
+    path = start == std::string_view::npos ? std::string_view() : path.substr(0, start);
+    if (!part.empty()) todo->push_back(Part{std::string(part), dos});
   }
-  todo->insert(todo->begin(), parts.begin(), parts.end());
 }
 
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
@@ -97,8 +98,10 @@ void Walker::Forget() {
 }
 
 Found* Walker::Again(const std::string& key) {
-  auto it = found_.find(key);
-  return it == found_.end() || it->second->lock < 0 ? nullptr : it->second.get();
+  for (auto& [k, f] : found_) {
+    if (k == key) return f->lock < 0 ? nullptr : f.get();
+  }
+  return nullptr;
 }
 
 void Walker::Unlocked(int fd) {
@@ -134,11 +137,23 @@ bool Walker::List(Folder& folder) {
   return true;
 }
 
+std::shared_ptr<Folder>* Walker::FindFolder(const std::string& host) {
+  for (std::shared_ptr<Folder>& f : folders_) {
+    if (f != nullptr && f->host == host) return &f;
+  }
+  return nullptr;
+}
+
+std::shared_ptr<Folder>& Walker::FolderSlot(const std::string& host) {
+  if (std::shared_ptr<Folder>* known = FindFolder(host)) return *known;
+  return folders_.emplace_back();
+}
+
 std::shared_ptr<Folder> Walker::Root() {
-  auto& slot = folders_["/"];
+  std::shared_ptr<Folder>& slot = FolderSlot("/");
   if (slot == nullptr) {
     auto f = std::make_shared<Folder>();
-    f->host = "/";
+    f->host = std::string(1, '/');
     f->fd = open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (f->fd < 0 || fstat(f->fd, &f->st) != 0) return nullptr;
     slot = f;
@@ -149,7 +164,7 @@ std::shared_ptr<Folder> Walker::Root() {
 std::shared_ptr<Folder> Walker::Open(const std::shared_ptr<Folder>& parent, const std::string& name, int fd,
                                      const struct stat& st) {
   std::string host = name == ".." ? ParentOf(parent->host) : Joined(parent->host, name);
-  auto& slot = folders_[host];
+  std::shared_ptr<Folder>& slot = FolderSlot(host);
   if (slot != nullptr) {
     if (fd >= 0) close(fd);
     return slot;
@@ -164,11 +179,16 @@ std::shared_ptr<Folder> Walker::Open(const std::shared_ptr<Folder>& parent, cons
 
 int Walker::Find(const std::string& key, const std::string& start, const std::vector<std::string>& parts,
                  bool follow_last, Found** found, std::string* why) {
-  auto& slot = found_[key];
+  std::unique_ptr<Found>* at_key = nullptr;
+  for (auto& [k, f] : found_) {
+    if (k == key) at_key = &f;
+  }
+  if (at_key == nullptr) at_key = &found_.emplace_back(key, nullptr).second;
+  std::unique_ptr<Found>& slot = *at_key;
   slot = std::make_unique<Found>();
   Found& f = *slot;
   *found = &f;
-  std::deque<Part> todo;
+  Todo todo;
   for (auto p = parts.rbegin(); p != parts.rend(); ++p) PushFront(&todo, *p, true);  // a part may hold slashes
   if (start.empty()) {
     char cwd[PATH_MAX];
@@ -189,8 +209,8 @@ int Walker::Find(const std::string& key, const std::string& start, const std::ve
   };
   if (todo.empty()) todo.push_back(Part{".", false});
   while (!todo.empty()) {
-    Part p = std::move(todo.front());
-    todo.pop_front();
+    Part p = std::move(todo.back());
+    todo.pop_back();
     bool last = todo.empty();
     if (!last && (p.name == "." || p.name.empty())) continue;
     std::string name = p.name;
@@ -200,9 +220,9 @@ int Walker::Find(const std::string& key, const std::string& start, const std::ve
     }
     // A folder found before in this job is taken as it was found.
     if (!last && name != "." && name != "..") {
-      auto known = folders_.find(Joined(at->host, name));
-      if (known != folders_.end()) {
-        at = known->second;
+      std::shared_ptr<Folder>* known = FindFolder(Joined(at->host, name));
+      if (known != nullptr) {
+        at = *known;
         if (!reaches(at->st)) return *why = at->host + ": " + kLinkOut, kErrRefused;
         continue;
       }

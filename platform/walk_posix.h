@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/system.h"
@@ -85,8 +85,13 @@ class Walker {
   std::shared_ptr<Folder> Open(const std::shared_ptr<Folder>& parent, const std::string& name, int fd,
                                const struct stat& st);
   std::shared_ptr<Folder> Root();
-  std::unordered_map<std::string, std::shared_ptr<Folder>> folders_;  // by host path
-  std::unordered_map<std::string, std::unique_ptr<Found>> found_;     // by key
+  // The folder of this host path found in this job, or null; the place for
+  // it, empty when new.
+  std::shared_ptr<Folder>* FindFolder(const std::string& host);
+  std::shared_ptr<Folder>& FolderSlot(const std::string& host);
+  // A job finds a few folders and files: a look along a list is enough.
+  std::vector<std::shared_ptr<Folder>> folders_;
+  std::vector<std::pair<std::string, std::unique_ptr<Found>>> found_;  // by key
 };
 
 // 0 when a run may do `deed` with the entry `f`, else kErrRefused with *why.
