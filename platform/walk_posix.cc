@@ -32,6 +32,26 @@ void PushFront(Todo* todo, std::string_view path, bool dos) {
   }
 }
 
+// The path buffers live in calls of their own: in the walk's frame they
+// would push every call below it two pages further down the stack.
+
+// The target of the link opened as `fd`; 0 or an error code.
+[[gnu::noinline]] int ReadLink(int fd, std::string* to) {
+  char buf[PATH_MAX];
+  ssize_t n = readlinkat(fd, "", buf, sizeof buf);
+  if (n < 0) return errno;
+  if (n == 0 || n == static_cast<ssize_t>(sizeof buf)) return ENAMETOOLONG;
+  to->assign(buf, static_cast<std::size_t>(n));
+  return 0;
+}
+
+[[gnu::noinline]] int CurrentFolder(std::string* cwd) {
+  char buf[PATH_MAX];
+  if (getcwd(buf, sizeof buf) == nullptr) return errno;
+  *cwd = buf;
+  return 0;
+}
+
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
@@ -191,8 +211,8 @@ int Walker::Find(const std::string& key, const std::string& start, const std::ve
   Todo todo;
   for (auto p = parts.rbegin(); p != parts.rend(); ++p) PushFront(&todo, *p, true);  // a part may hold slashes
   if (start.empty()) {
-    char cwd[PATH_MAX];
-    if (getcwd(cwd, sizeof cwd) == nullptr) return errno;
+    std::string cwd;
+    if (int rc = CurrentFolder(&cwd)) return rc;
     PushFront(&todo, cwd, false);
   } else {
     PushFront(&todo, start, false);
@@ -259,14 +279,11 @@ int Walker::Find(const std::string& key, const std::string& start, const std::ve
         return ELOOP;
       }
       // The link read is the one just opened, whatever has taken its name since.
-      char buf[PATH_MAX];
-      ssize_t n = readlinkat(fd, "", buf, sizeof buf);
-      int e = errno;
+      std::string to;
+      int rc = ReadLink(fd, &to);
       close(fd);
-      if (n < 0) return e;
-      if (n == 0 || n == static_cast<ssize_t>(sizeof buf)) return ENAMETOOLONG;
+      if (rc != 0) return rc;
       if (root && st.st_uid != 0 && st.st_uid != Me()) f.links.push_back(Account{Account::kUser, st.st_uid});
-      std::string_view to(buf, static_cast<std::size_t>(n));
       if (to[0] == '/') at = Root();
       if (at == nullptr) return EIO;
       PushFront(&todo, to, false);
