@@ -185,6 +185,7 @@ struct Hijack {
   Plant how;
   int code;         // the exit code; -1 for a menu run, which ends as any menu run does
   std::string err;  // standard error, as Filled writes it
+  std::string out;  // standard output of a command word
   std::function<void(const GameTree&)> layout = nullptr;  // run once the tree is the door account's
 };
 
@@ -220,57 +221,68 @@ TEST(RootReach, NothingOfRootsIsReachedThroughTheDoorAccount) {
       ": the accounts that may write its folder could not read it; not read as root\n";
   const std::string write_refused =
       ": the accounts that may write its folder could not change it; not changed as root\n";
+  const std::string cannot_read =
+      "Cannot read " + std::string(kDosLord) + "3RDPARTY.DAT - is " + std::string(kDosLord) + " your LORD folder?\r\n";
+  const std::string cannot_read2 = "Cannot read " + lord2 + "3RDPARTY.DAT - is " + lord2 + " your LORD folder?\r\n";
+  const std::string un_cannot_read = "Cannot read " + std::string(kDosLord) + "3RDPARTY.DAT.\r\n";
+  const std::string un_cannot_read2 = "Cannot read " + lord2 + "3RDPARTY.DAT.\r\n";
+  std::string added;  // INSTALL's report, the news left aside
+  {
+    GameTree plain;
+    plain.Write(kList, kOthers);
+    added = plain.Run({"INSTALL"}).out;
+  }
   const std::vector<Hijack> cases = {
       {"INSTALL, 3RDPARTY.DAT a link", {"INSTALL"}, "", kList, "3RDPARTY.DAT", Plant::kLink, 1,
-       "orvecfg: {R}/3RDPARTY.DAT" + kLinkOut},
+       "orvecfg: {R}/3RDPARTY.DAT" + kLinkOut, cannot_read},
       {"INSTALL, 3RDPARTY.DAT a chain of links", {"INSTALL"}, "", kList, "3RDPARTY.DAT", Plant::kChain, 1,
-       "orvecfg: {R}/3RDPARTY.DAT" + kLinkOut},
+       "orvecfg: {R}/3RDPARTY.DAT" + kLinkOut, cannot_read},
       {"INSTALL, 3RDPARTY.DAT a hard link", {"INSTALL"}, "", kList, "3RDPARTY.DAT", Plant::kHardLink, 1,
-       "orvecfg: {T}/" + kList + read_refused},
+       "orvecfg: {T}/" + kList + read_refused, cannot_read},
       {"INSTALL, the LORD folder a link", {"INSTALL", lord2}, "", "", "", Plant::kFolderLink, 1,
-       "orvecfg: {R}/LORD/3RDPARTY.DAT" + kLinkOut},
+       "orvecfg: {R}/LORD/3RDPARTY.DAT" + kLinkOut, cannot_read2},
       {"INSTALL, the LORD folder a link into a folder the account cannot enter", {"INSTALL", lord2}, "", "", "",
-       Plant::kHiddenLink, 1, "orvecfg: {R}/PRIVATE" + kLinkOut},
+       Plant::kHiddenLink, 1, "orvecfg: {R}/PRIVATE" + kLinkOut, cannot_read2},
       {"UNINSTALL, 3RDPARTY.DAT a link", {"UNINSTALL"}, "", kList, "3RDPARTY.DAT", Plant::kLink, 1,
-       "orvecfg: {R}/3RDPARTY.DAT" + kLinkOut},
+       "orvecfg: {R}/3RDPARTY.DAT" + kLinkOut, un_cannot_read},
       {"UNINSTALL, 3RDPARTY.DAT a hard link", {"UNINSTALL"}, "", kList, "3RDPARTY.DAT", Plant::kHardLink, 1,
-       "orvecfg: {T}/" + kList + read_refused},
+       "orvecfg: {T}/" + kList + read_refused, un_cannot_read},
       {"UNINSTALL, the LORD folder a link", {"UNINSTALL", lord2}, "", "", "", Plant::kFolderLink, 1,
-       "orvecfg: {R}/LORD/3RDPARTY.DAT" + kLinkOut},
+       "orvecfg: {R}/LORD/3RDPARTY.DAT" + kLinkOut, un_cannot_read2},
       {"menu I, 3RDPARTY.DAT a chain of links", {}, "I\n\nQ\n", kList, "3RDPARTY.DAT", Plant::kChain, -1,
-       "orvecfg: {R}/3RDPARTY.DAT" + kLinkOut},
+       "orvecfg: {R}/3RDPARTY.DAT" + kLinkOut, ""},
       {"menu I, the LORD folder typed, a link", {}, menu_i2, "", "", Plant::kFolderLink, -1,
-       "orvecfg: {R}/LORD/3RDPARTY.DAT" + kLinkOut},
+       "orvecfg: {R}/LORD/3RDPARTY.DAT" + kLinkOut, ""},
       {"menu U, 3RDPARTY.DAT a hard link", {}, "U\n\nQ\n", kList, "3RDPARTY.DAT", Plant::kHardLink, -1,
-       "orvecfg: {T}/" + kList + read_refused},
+       "orvecfg: {T}/" + kList + read_refused, ""},
       {"INSTALL, LOGNOW.TXT a link", {"INSTALL"}, "", kNews, "LOGNOW.TXT", Plant::kLink, 0,
-       "orvecfg: {R}/LOGNOW.TXT" + kLinkOut},
+       "orvecfg: {R}/LOGNOW.TXT" + kLinkOut, added},
       {"INSTALL, LOGNOW.TXT a hard link", {"INSTALL"}, "", kNews, "LOGNOW.TXT", Plant::kHardLink, 0,
-       "orvecfg: {T}/" + kNews + write_refused},
+       "orvecfg: {T}/" + kNews + write_refused, added},
       {"DEFAULTS, ORVELT.CFG a link", {"DEFAULTS"}, "", kCfg, "ORVELT.CFG", Plant::kLink, 1,
-       "orvecfg: {R}/ORVELT.CFG" + kLinkOut},
+       "orvecfg: {R}/ORVELT.CFG" + kLinkOut, ""},
       {"DEFAULTS, ORVELT.CFG a chain of links", {"DEFAULTS"}, "", kCfg, "ORVELT.CFG", Plant::kChain, 1,
-       "orvecfg: {R}/ORVELT.CFG" + kLinkOut},
+       "orvecfg: {R}/ORVELT.CFG" + kLinkOut, ""},
       {"DEFAULTS, ORVELT.CFG a hard link", {"DEFAULTS"}, "", kCfg, "ORVELT.CFG", Plant::kHardLink, 1,
-       "orvecfg: {T}/" + kCfg + read_refused},
+       "orvecfg: {T}/" + kCfg + read_refused, ""},
       {"INSTALL, ORVELT.CFG a link to a file root has not made", {"INSTALL"}, "", kCfg, "NEW.CFG", Plant::kLink,
-       1, "orvecfg: {R}/NEW.CFG" + kLinkOut},
+       1, "orvecfg: {R}/NEW.CFG" + kLinkOut, ""},
       {"menu C, ORVELT.CFG a link", {}, edit, kCfg, "ORVELT.CFG", Plant::kLink, -1,
-       "orvecfg: {R}/ORVELT.CFG" + kLinkOut},
+       "orvecfg: {R}/ORVELT.CFG" + kLinkOut, ""},
       {"INSTALL, the orvelt folder root's, 3RDPARTY.DAT a link", {"INSTALL"}, "", kList, "3RDPARTY.DAT",
-       Plant::kLink, 1, "orvecfg: {R}/3RDPARTY.DAT" + kLinkOut, ModuleFolderRoots},
+       Plant::kLink, 1, "orvecfg: {R}/3RDPARTY.DAT" + kLinkOut, cannot_read, ModuleFolderRoots},
       {"INSTALL, the orvelt folder root's, LOGNOW.TXT a hard link", {"INSTALL"}, "", kNews, "LOGNOW.TXT",
-       Plant::kHardLink, 0, "orvecfg: {T}/" + kNews + write_refused, ModuleFolderRoots},
+       Plant::kHardLink, 0, "orvecfg: {T}/" + kNews + write_refused, added, ModuleFolderRoots},
       {"INSTALL, the LORD folder root:door 2775, 3RDPARTY.DAT a link", {"INSTALL"}, "", kList, "3RDPARTY.DAT",
-       Plant::kLink, 1, "orvecfg: {R}/3RDPARTY.DAT" + kLinkOut, LordFolderGroups},
+       Plant::kLink, 1, "orvecfg: {R}/3RDPARTY.DAT" + kLinkOut, cannot_read, LordFolderGroups},
       {"INSTALL, the LORD folder root:door 2775, 3RDPARTY.DAT a hard link", {"INSTALL"}, "", kList,
-       "3RDPARTY.DAT", Plant::kHardLink, 1, "orvecfg: {T}/" + kList + read_refused, LordFolderGroups},
+       "3RDPARTY.DAT", Plant::kHardLink, 1, "orvecfg: {T}/" + kList + read_refused, cannot_read, LordFolderGroups},
       {"INSTALL, the LORD folder root:door 2775, LOGNOW.TXT a hard link", {"INSTALL"}, "", kNews, "LOGNOW.TXT",
-       Plant::kHardLink, 0, "orvecfg: {T}/" + kNews + write_refused, LordFolderGroups},
+       Plant::kHardLink, 0, "orvecfg: {T}/" + kNews + write_refused, added, LordFolderGroups},
       {"menu R, ORVELT.DAT a link: only the link goes", {}, "R\nYES\nQ\n", kDat, "ORVELT.DAT", Plant::kLink, -1,
-       ""},
+       "", ""},
       {"menu R, ORVELT.DAT a hard link: only the tree's name goes", {}, "R\nYES\nQ\n", kDat, "ORVELT.DAT",
-       Plant::kHardLink, -1, ""},
+       Plant::kHardLink, -1, "", ""},
   };
   for (const Hijack& c : cases) {
     SCOPED_TRACE(c.name);
@@ -296,6 +308,7 @@ TEST(RootReach, NothingOfRootsIsReachedThroughTheDoorAccount) {
     Ran r = RunJob(tree, c.args, c.input);
     if (c.code >= 0) {
       EXPECT_EQ(r.code, c.code);
+      EXPECT_EQ(r.out, c.out);
     }
     EXPECT_EQ(r.err, Filled(c.err, tree, place));
     EXPECT_EQ(place.State(), before);
@@ -376,7 +389,8 @@ TEST(RootReach, LayoutsThatKeepWorking) {
     t.Write("SHARED/3RDPARTY.DAT", t.Read(kList));
     GiveToDoor(t);
     std::string name = t.Host(kList);
-    ASSERT_TRUE(AsDoor([&] { return unlink(name.c_str()) == 0 && symlink("../../SHARED/3RDPARTY.DAT", name.c_str()) == 0; }));
+    ASSERT_TRUE(AsDoor(
+        [&] { return unlink(name.c_str()) == 0 && symlink("../../SHARED/3RDPARTY.DAT", name.c_str()) == 0; }));
   };
   auto root_link = [](const GameTree& t, const RootPlace& p) {
     p.Put("3RDPARTY.DAT", t.Read(kList));
