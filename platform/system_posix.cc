@@ -2,9 +2,11 @@
 // files only, with the DOS read-only rule (owner-write bit clear) on top of
 // the system's own permissions, durable replacement by rename that keeps the
 // old file's owner, group, mode and extended attributes (ACLs among them) and
-// replaces the file at the end of a chain of links, a buffered console on
-// standard input and output, and removal of unfinished temporary files when
-// the program is interrupted or was killed.
+// replaces the file at the end of a chain of links, files found once per job
+// through descriptors (walk_posix.h) with a run as root kept to what the
+// accounts of a file's folder could do, a failed file call told on standard
+// error, a buffered console on standard input and output, and removal of
+// unfinished temporary files when the program is interrupted or was killed.
 #include <fcntl.h>
 #include <limits.h>
 #include <poll.h>
