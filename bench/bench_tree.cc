@@ -49,6 +49,7 @@ class QuietSystem : public platform::System {
     return host_.LockFile(name, wait_ms, lock, stamp);
   }
   void UnlockFile(platform::FileId lock) override { host_.UnlockFile(lock); }
+  void NewJob() override { host_.NewJob(); }
   int StampFile(std::string_view name, platform::FileStamp* stamp) override { return host_.StampFile(name, stamp); }
 
   void ConsoleOut(std::string_view) override {}

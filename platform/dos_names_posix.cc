@@ -177,9 +177,9 @@ std::vector<OwnFolder> OwnFolders(std::string_view host_program_path, const Driv
   return own;
 }
 
-int DosNameToHost(std::string_view name, const DriveMap& drives, std::string* host,
-                  const std::vector<OwnFolder>& own, struct stat* last) {
-  if (last != nullptr) last->st_mode = 0;
+int SplitDosName(std::string_view name, const DriveMap& drives, const std::vector<OwnFolder>& own,
+                 std::string* start, std::vector<std::string>* parts, bool* own_whole) {
+  if (own_whole != nullptr) *own_whole = false;
   std::string folder;  // host folder so far, ending in "/" unless empty
   char drive = 0;
   bool absolute = false;
@@ -194,28 +194,36 @@ int DosNameToHost(std::string_view name, const DriveMap& drives, std::string* ho
     folder = "/";
     absolute = true;
   }
-  std::vector<std::string> parts = Split(name, '\\');
-  std::size_t first = 0;  // the first part still to look up
+  *parts = Split(name, '\\');
   if (absolute) {
     const OwnFolder* best = nullptr;
     for (const OwnFolder& o : own) {
-      if (o.drive != drive || o.parts.size() > parts.size()) continue;
+      if (o.drive != drive || o.parts.size() > parts->size()) continue;
       if (best != nullptr && o.parts.size() <= best->parts.size()) continue;
       bool same = true;
-      for (std::size_t i = 0; same && i < o.parts.size(); ++i) same = SameIgnoringCase(o.parts[i], parts[i]);
+      for (std::size_t i = 0; same && i < o.parts.size(); ++i) same = SameIgnoringCase(o.parts[i], (*parts)[i]);
       if (same) best = &o;
     }
     if (best != nullptr) {
       folder = best->host;
       if (folder.back() != '/') folder += '/';
-      first = best->parts.size();
-      if (first == parts.size()) {
-        *host = best->host;
-        return 0;
-      }
+      parts->erase(parts->begin(), parts->begin() + static_cast<std::ptrdiff_t>(best->parts.size()));
+      if (own_whole != nullptr) *own_whole = parts->empty();
     }
   }
-  for (std::size_t i = first; i < parts.size(); ++i) {
+  *start = folder;
+  return 0;
+}
+
+int DosNameToHost(std::string_view name, const DriveMap& drives, std::string* host,
+                  const std::vector<OwnFolder>& own, struct stat* last) {
+  if (last != nullptr) last->st_mode = 0;
+  std::string folder;
+  std::vector<std::string> parts;
+  bool own_whole = false;
+  if (int rc = SplitDosName(name, drives, own, &folder, &parts, &own_whole)) return rc;
+  if (own_whole && folder.size() > 1) folder.pop_back();  // one of the program's own folders
+  for (std::size_t i = 0; i < parts.size(); ++i) {
     bool found = false;
     struct stat st;
     folder += Resolve(folder, parts[i], &found, &st);

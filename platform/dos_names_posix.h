@@ -53,6 +53,14 @@ std::vector<OwnFolder> OwnFolders(std::string_view host_program_path, const Driv
 // wins; with no match the name stays as given. When `last` is given and
 // the last component was found as written, `*last` is its lstat; else its
 // st_mode is 0.
+// A DOS name split into the host folder it starts from ("/" or a drive's
+// root or one of the program's own folders, ending in "/"; "" for the
+// current folder) and the components still to look up there; *own_whole
+// tells that the name is one of the program's own folders. Fails as
+// DosNameToHost does.
+int SplitDosName(std::string_view name, const DriveMap& drives, const std::vector<OwnFolder>& own,
+                 std::string* start, std::vector<std::string>* parts, bool* own_whole = nullptr);
+
 int DosNameToHost(std::string_view name, const DriveMap& drives, std::string* host,
                   const std::vector<OwnFolder>& own = {}, struct stat* last = nullptr);
 

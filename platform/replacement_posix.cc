@@ -2,7 +2,6 @@
 // replacement_posix.h.
 #include "platform/replacement_posix.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
@@ -19,8 +18,6 @@
 
 namespace platform {
 namespace {
-
-int Err() { return errno != 0 ? errno : EIO; }
 
 // Names of extended attributes as the system lists them: each ends in a NUL.
 struct Names {
@@ -44,7 +41,7 @@ template <typename List>
 int ListNames(List list, Names* names) {
   for (;;) {
     ssize_t n = list(nullptr, 0);
-    if (n < 0) return errno == ENOTSUP ? (names->bytes.clear(), 0) : Err();
+    if (n < 0) return errno == ENOTSUP ? (names->bytes.clear(), 0) : LastError();
     names->bytes.resize(static_cast<std::size_t>(n));
     if (n == 0) return 0;
     n = list(names->bytes.data(), names->bytes.size());
@@ -52,7 +49,7 @@ int ListNames(List list, Names* names) {
       names->bytes.resize(static_cast<std::size_t>(n));
       return 0;
     }
-    if (errno != ERANGE) return Err();  // else it grew meanwhile
+    if (errno != ERANGE) return LastError();  // else it grew meanwhile
   }
 }
 
@@ -108,34 +105,16 @@ pid_t TempOwner(std::string_view name, std::string_view base) {
 
 }  // namespace
 
+int LastError() { return errno != 0 ? errno : EIO; }
+
 std::string FolderOf(const std::string& path) {
   std::size_t slash = path.rfind('/');
   return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
-int FollowLinks(const std::string& path, std::string* end, bool* found, struct stat* st) {
-  std::string at = path;
-  for (int hops = 0; hops <= 40; ++hops) {
-    *found = lstat(at.c_str(), st) == 0;
-    if (!*found || !S_ISLNK(st->st_mode)) {
-      int why = errno;  // the caller tells a missing end from a failed lstat
-      *end = at;
-      errno = why;
-      return 0;
-    }
-    char buf[PATH_MAX];
-    ssize_t n = readlink(at.c_str(), buf, sizeof buf);
-    if (n < 0) return Err();
-    if (n == 0 || n == static_cast<ssize_t>(sizeof buf)) return ENAMETOOLONG;
-    std::string to(buf, static_cast<std::size_t>(n));
-    at = to[0] == '/' ? to : FolderOf(at) + "/" + to;
-  }
-  return ELOOP;
-}
-
 int KeepAttributes(int fd, const std::string& path, const struct stat& old) {
   struct stat now;
-  if (fstat(fd, &now) != 0) return Err();
+  if (fstat(fd, &now) != 0) return LastError();
   bool owner_kept = now.st_uid == old.st_uid;
   if (!owner_kept || now.st_gid != old.st_gid) {
     if (fchown(fd, old.st_uid, old.st_gid) == 0) {
@@ -155,32 +134,21 @@ int KeepAttributes(int fd, const std::string& path, const struct stat& old) {
   return 0;
 }
 
-void RemoveStaleTemps(const std::string& target) {
-  std::size_t slash = target.rfind('/');
-  std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-  int dir = open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0) return;
-  // The folder's entries read straight into a small block on the stack: the
-  // library's reader would take a 32 KiB block from the heap for a folder of
-  // a dozen names.
-  alignas(dirent64) char entries[2048];
-  for (;;) {
-    ssize_t got = getdents64(dir, entries, sizeof entries);
-    if (got <= 0) break;
-    for (ssize_t at = 0; at < got;) {
-      const auto* e = reinterpret_cast<const dirent64*>(entries + at);
-      at += e->d_reclen;
-      pid_t pid = TempOwner(e->d_name, base);
-      // A process that is there (EPERM says it is someone else's) keeps its
-      // file; so does this process.
-      if (pid <= 1 || pid == getpid() || kill(pid, 0) == 0 || errno != ESRCH) continue;
-      struct stat st;
-      if (fstatat(dir, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) {
-        unlinkat(dir, e->d_name, 0);
-      }
+void RemoveStaleTemps(int dir, std::vector<std::string>* names, std::string_view base) {
+  for (std::size_t i = 0; i < names->size();) {
+    const std::string& name = (*names)[i];
+    pid_t pid = TempOwner(name, base);
+    // A process that is there (EPERM says it is someone else's) keeps its
+    // file; so does this process.
+    struct stat st;
+    if (pid <= 1 || pid == getpid() || kill(pid, 0) == 0 || errno != ESRCH ||
+        fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+        unlinkat(dir, name.c_str(), 0) != 0) {
+      ++i;
+      continue;
     }
+    names->erase(names->begin() + static_cast<std::ptrdiff_t>(i));
   }
-  close(dir);
 }
 
 }  // namespace platform

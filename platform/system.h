@@ -19,6 +19,7 @@ enum : int {
   kErrNoDrive = 10002,     // a drive letter that DOS_DRIVES does not map
   kErrNameTooLong = 10003,  // a name cut short, or longer than 255 characters
   kErrLocked = 10004,      // another process held the file's lock for the whole wait
+  kErrRefused = 10005,     // a run as root kept to what the accounts of the file's folder could do
 };
 
 // An Append whose bytes did not land in one piece.
@@ -87,6 +88,11 @@ class System {
   // still its last bytes, then closes it; after another writer's bytes the
   // file is left as it is.
   virtual void CutBack(FileId file, std::uint64_t start, std::uint64_t end) = 0;
+
+  // Begins a job: what the file calls found before is forgotten, and the
+  // next call finds each file afresh. Within a job a system may keep what it
+  // found (a folder's entries, where a name led) and work on that.
+  virtual void NewJob() {}
 
   // Advisory locks between programs that change the same file. LockFile
   // takes the system's write lock on the file that `name` leads to, waiting

@@ -2,9 +2,11 @@
 // files only, with the DOS read-only rule (owner-write bit clear) on top of
 // the system's own permissions, durable replacement by rename that keeps the
 // old file's owner, group, mode and extended attributes (ACLs among them) and
-// replaces the file at the end of a chain of links, a buffered console on
-// standard input and output, and removal of unfinished temporary files when
-// the program is interrupted or was killed.
+// replaces the file at the end of a chain of links, files found once per job
+// through descriptors (walk_posix.h) with a run as root kept to what the
+// accounts of a file's folder could do, a failed file call told on standard
+// error, a buffered console on standard input and output, and removal of
+// unfinished temporary files when the program is interrupted or was killed.
 #include <fcntl.h>
 #include <limits.h>
 #include <poll.h>
@@ -22,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "base/chars.h"
 #include "platform/console_buffer.h"
 #include "platform/dos_names_posix.h"
 #include "platform/host_system.h"
@@ -30,22 +33,13 @@
 #include "platform/replacement_posix.h"
 #include "platform/system.h"
 #include "platform/terminal.h"
+#include "platform/walk_posix.h"
 
 namespace platform {
 namespace {
 
-DriveMap Drives() {
-  const char* drives = std::getenv("DOS_DRIVES");
-  return ParseDriveMap(drives == nullptr ? "" : drives);
-}
-
 // The folders that hold the program, once ProgramPath has found them.
 std::vector<OwnFolder> own_folders;
-
-// `last`, when given, gets the lstat of the file when it exists as named.
-int Map(std::string_view name, std::string* host, struct stat* last = nullptr) {
-  return DosNameToHost(name, Drives(), host, own_folders, last);
-}
 
 // One line on standard error, for the operator and never for the console.
 void Tell(const std::string& line) {
@@ -57,6 +51,36 @@ void Tell(const std::string& line) {
     if (n <= 0) break;
     done += static_cast<std::size_t>(n);
   }
+}
+
+// A file call that failed: one line on standard error with the host path
+// and the system's words for the error, unless the file is simply not there.
+int Told(const std::string& host, int rc) {
+  if (rc == 0 || IsNotFound(rc)) return rc;
+  std::string reason = rc == kErrLocked      ? "another program held its lock for the whole wait"
+                       : rc == kErrShortWrite ? "the system took fewer bytes than it was given"
+                                              : std::strerror(rc);
+  Tell(host + ": " + reason);
+  return rc;
+}
+
+// The last part of a host path.
+std::string Leaf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+// A DOS name as the key of what it found: upper case, one kind of slash.
+std::string UpperKey(std::string_view name, bool follow_last) {
+  std::string key(name);
+  for (char& c : key) c = c == '/' ? '\\' : UpperChar(c);
+  if (!follow_last) key += '\n';
+  return key;
+}
+
+// The entry of `names` that is `name` exactly; "" when none is.
+std::string Match(const std::vector<std::string>& names, const std::string& name) {
+  for (const std::string& n : names) {
+    if (n == name) return n;
+  }
+  return "";
 }
 
 // `path` with its links, dots and doubled slashes resolved; `path` itself
@@ -85,7 +109,7 @@ std::string HostProgramPath() {
   return path;
 }
 
-int Err() { return errno != 0 ? errno : EIO; }
+int Err() { return LastError(); }
 
 // Whether `path` lies in the folder `*root` (written with or without slashes
 // at its end); if so *root loses those slashes.
@@ -110,44 +134,37 @@ int SyncFolderOf(const std::string& path) {
   return rc == EINVAL ? 0 : rc;
 }
 
-// May the program's user write this existing file: the system's access check
-// with the effective ids (links followed), then the DOS read-only rule. The
-// folder's permission does not enter into it.
-int MayWrite(const std::string& path, const struct stat& st) {
-  if (ReadOnly(st)) return EACCES;
-  return faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0 ? 0 : Err();
+// A path for calls that take one and reach the found file itself: the
+// system's own name of its descriptor, or its host path where /proc is
+// missing.
+std::string PathOf(const Found& f) {
+  static const bool proc = access("/proc/self/fd", X_OK) == 0;
+  return proc ? FdPath(f.fd) : f.host;
 }
 
-// Opens an existing regular file. Anything else (a FIFO, socket, device or
-// folder, or a link to one) fails with `not_regular` and is never opened by
-// choice; the open does not block in case one took the file's place
-// meanwhile. A file opened for writing obeys the read-only rule. A `named`
-// lstat that found a regular file (no link) stands for the stat. The
-// descriptor keeps its non-blocking flag, which regular files ignore; on a
-// file system that does not, the first read or write that it refuses
-// switches it off (Blocking).
-int OpenRegular(const std::string& path, int flags, int not_regular, int* fd, struct stat* st,
-                const struct stat* named = nullptr) {
-  if (named != nullptr && S_ISREG(named->st_mode)) {
-    *st = *named;
-  } else if (stat(path.c_str(), st) != 0) {
-    return Err();
-  }
-  if (!S_ISREG(st->st_mode)) return not_regular;
-  if ((flags & O_ACCMODE) != O_RDONLY && ReadOnly(*st)) return EACCES;
-  int f = open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (f < 0) return errno == ENXIO ? not_regular : Err();
-  int rc = 0;
-  if (fstat(f, st) != 0) {
-    rc = Err();
-  } else if (!S_ISREG(st->st_mode)) {
-    rc = not_regular;
-  }
+// May the program's user write this existing file: the DOS read-only rule,
+// then the system's access check with the effective ids. The folder's
+// permission does not enter into it.
+int MayWrite(const Found& f) {
+  if (ReadOnly(f.st)) return EACCES;
+  return faccessat(AT_FDCWD, PathOf(f).c_str(), W_OK, AT_EACCESS) == 0 ? 0 : Err();
+}
+
+// Opens the regular file found, never another that has taken its name. The
+// open does not block; the descriptor keeps its non-blocking flag, which
+// regular files ignore (on a file system that does not, the first read or
+// write that it refuses switches it off: Blocking).
+int OpenFound(const Found& f, int flags, int* fd, struct stat* st) {
+  int o = flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  int got = open(PathOf(f).c_str(), o | (PathOf(f) == f.host ? O_NOFOLLOW : 0));
+  if (got < 0) return Err();
+  int rc = fstat(got, st) != 0 ? Err() : 0;
+  if (rc == 0 && (st->st_dev != f.st.st_dev || st->st_ino != f.st.st_ino)) rc = ENOENT;  // no longer the one found
   if (rc != 0) {
-    close(f);
+    close(got);
     return rc;
   }
-  *fd = f;
+  *fd = got;
   return 0;
 }
 
@@ -166,14 +183,6 @@ FileStamp StampOf(const struct stat& st) {
   s.size = static_cast<std::uint64_t>(st.st_size);
   s.modified = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
   return s;
-}
-
-int StampPath(const std::string& host, FileStamp* stamp) {
-  *stamp = FileStamp{};
-  struct stat st;
-  if (stat(host.c_str(), &st) != 0) return IsNotFound(errno) ? 0 : Err();
-  *stamp = StampOf(st);
-  return 0;
 }
 
 // Locks held by an open file description are shared with no other open of
@@ -209,67 +218,72 @@ class PosixSystem : public HostSystemBase {
  public:
   int OpenRead(std::string_view name, FileId* file) override {
     console_.Flush();  // what was said shows before the file is touched
-    std::string host;
-    struct stat named;
-    if (int rc = Map(name, &host, &named)) return rc;
+    Found* f = nullptr;
+    if (int rc = Find(name, true, true, &f)) return rc;
     // What is no regular file reads as missing.
+    if (!f->exists || !S_ISREG(f->st.st_mode)) return ENOENT;
+    if (int rc = Rule(*f, Deed::kRead)) return rc;
     int fd = -1;
     struct stat st;
-    if (int rc = OpenRegular(host, O_RDONLY, ENOENT, &fd, &st, &named)) return rc;
+    if (int rc = OpenFound(*f, O_RDONLY, &fd, &st)) return Told(f->host, rc);
     *file = fd;
     return 0;
   }
 
   int OpenAppend(std::string_view name, FileId* file, std::uint64_t* size) override {
     console_.Flush();  // what was said shows before the file is touched
-    std::string host;
-    struct stat named;
-    if (int rc = Map(name, &host, &named)) return rc;
+    Found* f = nullptr;
+    if (int rc = Find(name, true, true, &f)) return rc;
+    if (!f->exists) return ENOENT;
+    if (!S_ISREG(f->st.st_mode) || ReadOnly(f->st)) return Told(f->host, EACCES);
+    if (int rc = Rule(*f, Deed::kWrite)) return rc;
     struct stat st;
     int fd = -1;
-    if (int rc = OpenRegular(host, O_WRONLY | O_APPEND, EACCES, &fd, &st, &named)) return rc;
+    if (int rc = OpenFound(*f, O_WRONLY | O_APPEND, &fd, &st)) return Told(f->host, rc);
     *size = static_cast<std::uint64_t>(st.st_size);
     *file = fd;
     return 0;
   }
 
+  // The file at the end of a chain of links is replaced; a link stays a link.
   int CreateReplacement(std::string_view name, FileId* file, Replacement* r) override {
     console_.Flush();  // what was said shows before the file is touched
-    std::string named, host;
-    struct stat st;
-    if (int rc = Map(name, &named, &st)) return rc;
-    // A link stays a link: the file at the end of the chain is replaced.
-    // The end of the chain is no link, so what its lstat found is the file.
-    bool exists = S_ISREG(st.st_mode);
-    if (exists) {
-      host = named;
-    } else if (int rc = FollowLinks(named, &host, &exists, &st)) {
-      return rc;
+    Found* f = nullptr;
+    if (int rc = Find(name, false, true, &f)) return rc;
+    if (f->exists) {
+      if (!S_ISREG(f->st.st_mode)) return Told(f->host, EACCES);
+      if (int rc = MayWrite(*f)) return Told(f->host, rc);
     }
-    if (!exists && errno != ENOENT) return Err();
-    if (exists) {
-      if (!S_ISREG(st.st_mode)) return EACCES;
-      if (int rc = MayWrite(host, st)) return rc;
-    }
-    RemoveStaleTemps(host);
+    if (int rc = Rule(*f, f->exists ? Deed::kReplace : Deed::kCreate)) return rc;
+    Folder& folder = *f->folder;
+    if (walker_.List(folder)) RemoveStaleTemps(folder.fd, &folder.names, f->leaf);
     std::string temp;
     int fd = -1;
     // A file that replaces another is made open to this user alone: whoever
     // opened it before it has the old file's owner, group and mode could
     // keep writing to it once it has taken the old one's place.
-    mode_t made = exists ? 0600 : 0666;
-    auto create = [&fd, made](const std::string& temp_name) {
-      fd = open(temp_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, made);
+    mode_t made = f->exists ? 0600 : 0666;
+    auto create = [&fd, &folder, made](const std::string& temp_name) {
+      fd = openat(folder.fd, Leaf(temp_name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, made);
       return fd >= 0 ? 0 : Err();
     };
-    if (int rc = CreateTempBeside(host, static_cast<unsigned long>(getpid()), EEXIST, create, &temp)) return rc;
+    if (int rc = CreateTempBeside(f->host, static_cast<unsigned long>(getpid()), EEXIST, create, &temp)) {
+      return Told(f->host, rc);
+    }
     r->temp = temp;
-    r->target = host;
-    if (exists) {
-      if (int keep = KeepAttributes(fd, host, st)) {
-        DiscardReplacement(fd, *r);
-        return keep;
-      }
+    r->target = f->host;
+    pending_.push_back(Pending{temp, f->folder, f->leaf});
+    int rc = 0;
+    if (f->exists) {
+      rc = KeepAttributes(fd, PathOf(*f), f->st);
+    } else if (geteuid() == 0 && folder.st.st_uid != 0 && fchown(fd, folder.st.st_uid, folder.st.st_gid) != 0) {
+      // A new file in another account's folder is that account's, as if it
+      // had made it.
+      rc = Err();
+    }
+    if (rc != 0) {
+      DiscardReplacement(fd, *r);
+      return Told(f->host, rc);
     }
     *file = fd;
     return 0;
@@ -339,28 +353,55 @@ class PosixSystem : public HostSystemBase {
     console_.Flush();  // what was said shows before the file is touched
     // An interrupt between the rename and the unregistering removes a name
     // that is gone: the file is in place.
-    if (rename(r.temp.c_str(), r.target.c_str()) != 0) return Err();
+    Pending* p = PendingOf(r);
+    if (p == nullptr) {
+      if (rename(r.temp.c_str(), r.target.c_str()) != 0) return Told(r.target, Err());
+    } else {
+      Folder& folder = *p->folder;
+      if (renameat(folder.fd, Leaf(r.temp).c_str(), folder.fd, p->leaf.c_str()) != 0) return Told(r.target, Err());
+      if (folder.listed && Match(folder.names, p->leaf) != p->leaf) folder.names.push_back(p->leaf);
+    }
     UnregisterTemp(r.temp.c_str());
     return 0;
   }
 
-  int SyncFolder(const Replacement& r) override { return SyncFolderOf(r.target); }
+  int SyncFolder(const Replacement& r) override {
+    Pending* p = PendingOf(r);
+    if (p == nullptr) return SyncFolderOf(r.target);
+    int fd = walker_.ReadFd(*p->folder);
+    int rc = fd < 0 ? Err() : fsync(fd) == 0 ? 0 : Err();
+    Forget(p);
+    // Some file systems cannot sync a folder; the rename itself is done.
+    return rc == EINVAL ? 0 : rc;
+  }
 
+  // The rules look at the file a link leads to; the link itself goes.
   int Delete(std::string_view name) override {
     console_.Flush();  // what was said shows before the file is touched
-    std::string host;
-    if (int rc = Map(name, &host)) return rc;
-    // The rules look at the file a link leads to; the link itself goes.
-    struct stat st;
-    if (stat(host.c_str(), &st) != 0) return Err();
-    if (!S_ISREG(st.st_mode)) return EACCES;
-    if (int rc = MayWrite(host, st)) return rc;
-    return unlink(host.c_str()) == 0 ? 0 : Err();
+    Found* to = nullptr;
+    if (int rc = Find(name, true, true, &to)) return rc;
+    if (!to->exists) return ENOENT;
+    if (!S_ISREG(to->st.st_mode)) return Told(to->host, EACCES);
+    if (int rc = MayWrite(*to)) return Told(to->host, rc);
+    Found* f = nullptr;
+    if (int rc = Find(name, true, false, &f)) return rc;
+    if (!f->exists) return ENOENT;
+    if (int rc = Rule(*f, Deed::kRemove)) return rc;
+    Folder& folder = *f->folder;
+    if (unlinkat(folder.fd, f->leaf.c_str(), 0) != 0) return Told(f->host, Err());
+    if (folder.listed) std::erase(folder.names, f->leaf);
+    return 0;
   }
 
   void DiscardReplacement(FileId file, const Replacement& r) override {
     if (file != kNoFile) close(static_cast<int>(file));
-    unlink(r.temp.c_str());
+    Pending* p = PendingOf(r);
+    if (p == nullptr) {
+      unlink(r.temp.c_str());
+    } else {
+      unlinkat(p->folder->fd, Leaf(r.temp).c_str(), 0);
+      Forget(p);
+    }
     UnregisterTemp(r.temp.c_str());
   }
 
@@ -374,72 +415,82 @@ class PosixSystem : public HostSystemBase {
     close(fd);
   }
 
+  void NewJob() override { walker_.Forget(); }
+
   int LockFile(std::string_view name, int wait_ms, FileId* lock, FileStamp* stamp) override {
     console_.Flush();  // what was said shows before the program waits for a file
     *lock = kNoFile;
     *stamp = FileStamp{};
-    std::string host;
-    struct stat named;
-    if (int rc = Map(name, &host, &named)) return IsNotFound(rc) ? 0 : rc;
     int naps = wait_ms / 10;
     // A holder that replaced the file took the name away from the file it
     // had locked; the lock is then taken again on the new one.
     for (int tries = 0; tries < 100; ++tries) {
+      Found* f = nullptr;
+      if (int rc = Find(name, true, true, &f)) return IsNotFound(rc) ? 0 : rc;
+      if (!f->exists) return 0;
+      *stamp = StampOf(f->st);
       // Only a regular file this user may write is opened (never a device or
       // a FIFO); anything else is not locked, and the caller's own open
       // reports it.
+      if (!S_ISREG(f->st.st_mode)) return 0;
+      if (int rc = Rule(*f, Deed::kRead)) return rc;
+      if (MayWrite(*f) != 0) return 0;
       int fd = -1;
       struct stat st;
-      // Only the first try may stand on the lstat of the name.
-      if (int rc = OpenRegular(host, O_RDWR, EACCES, &fd, &st, tries == 0 ? &named : nullptr)) {
-        if (IsNotFound(rc) || rc == EACCES || rc == EPERM || rc == EROFS || rc == EISDIR || rc == ETXTBSY ||
-            rc == ELOOP || rc == ENXIO) {
-          return StampPath(host, stamp);
-        }
-        return rc;
-      }
-      if (MayWrite(host, st) != 0) {
-        close(fd);
-        return StampPath(host, stamp);
+      if (int rc = OpenFound(*f, O_RDWR, &fd, &st)) {
+        if (IsNotFound(rc) || rc == EACCES || rc == EPERM || rc == EROFS || rc == ETXTBSY) return 0;
+        return Told(f->host, rc);
       }
       int rc = TryLock(fd);
+      bool waited = false;
       while (Busy(rc) && naps > 0) {
         Nap();
         --naps;
+        waited = true;
         rc = TryLock(fd);
       }
       if (rc != 0) {
         close(fd);
-        if (Busy(rc)) return kErrLocked;
-        return StampPath(host, stamp);  // a file system without locks
+        if (Busy(rc)) return Told(f->host, kErrLocked);
+        return 0;  // a file system without locks
       }
+      // A lock had at once was taken on the file the name led to at the
+      // open; one waited for is looked at again, as its holder may have
+      // put a new file in its place before letting go. (A holder that let
+      // go in the instant between the open and the lock is found by the
+      // stamp check before the rename.)
       struct stat now;
-      if (fstat(fd, &st) == 0 && stat(host.c_str(), &now) == 0 && now.st_dev == st.st_dev &&
-          now.st_ino == st.st_ino) {
+      if (fstat(fd, &st) == 0 &&
+          (!waited || (fstatat(f->folder->fd, f->leaf.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+                       now.st_dev == st.st_dev && now.st_ino == st.st_ino))) {
         *stamp = StampOf(st);
         *lock = fd;
+        f->lock = fd;
         return 0;
       }
       close(fd);
     }
-    return kErrLocked;
+    return Told(std::string(name), kErrLocked);
   }
 
   void UnlockFile(FileId lock) override {
-    if (lock != kNoFile) close(static_cast<int>(lock));
+    if (lock == kNoFile) return;
+    walker_.Unlocked(static_cast<int>(lock));
+    close(static_cast<int>(lock));
   }
 
+  // The file the lock on this name found, while it is held, looked at again
+  // where it was found.
   int StampFile(std::string_view name, FileStamp* stamp) override {
     *stamp = FileStamp{};
-    std::string host;
-    struct stat named;
-    if (int rc = Map(name, &host, &named)) return IsNotFound(rc) ? 0 : rc;
-    // A regular file found as named is no link: its lstat is its stat.
-    if (S_ISREG(named.st_mode)) {
-      *stamp = StampOf(named);
-      return 0;
+    Found* f = nullptr;
+    if (int rc = Find(name, false, true, &f)) return IsNotFound(rc) ? 0 : rc;
+    struct stat st;
+    if (fstatat(f->folder->fd, f->leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      return IsNotFound(errno) ? 0 : Told(f->host, Err());
     }
-    return StampPath(host, stamp);
+    *stamp = StampOf(st);
+    return 0;
   }
 
   void ConsoleOut(std::string_view bytes) override { console_.Out(bytes); }
@@ -585,7 +636,67 @@ class PosixSystem : public HostSystemBase {
     }
   }
 
+  // Finds a DOS name afresh, or (`fresh` false) as the lock on it found it
+  // while that lock is held, following a link in its last part when
+  // `follow_last`. A change of the drive map begins a new job.
+  int Find(std::string_view name, bool fresh, bool follow_last, Found** f) {
+    const char* entries = std::getenv("DOS_DRIVES");
+    std::string drives_now = entries == nullptr ? "" : entries;
+    if (drives_now != drives_seen_) {
+      walker_.Forget();
+      drives_seen_ = drives_now;
+    }
+    std::string key = UpperKey(name, follow_last);
+    if (!fresh) {
+      if (Found* g = walker_.Again(key)) {
+        *f = g;
+        return 0;
+      }
+    }
+    std::string start;
+    std::vector<std::string> parts;
+    if (int rc = SplitDosName(name, ParseDriveMap(drives_now), own_folders, &start, &parts)) return rc;
+    std::string why;
+    int rc = walker_.Find(key, start, parts, follow_last, f, &why);
+    if (rc == kErrRefused) Tell(why);
+    if (rc != 0 && rc != kErrRefused) {
+      std::string host = start;
+      for (const std::string& p : parts) host += (host.empty() || host.back() == '/' ? "" : "/") + p;
+      Told(host, rc);
+    }
+    return rc;
+  }
+
+  // 0 when the run may do `deed` with the file found; else the refusal,
+  // told on standard error.
+  static int Rule(const Found& f, Deed deed) {
+    std::string why;
+    int rc = MayDo(f, deed, &why);
+    if (rc != 0) Tell(why);
+    return rc;
+  }
+
+  // A replacement's temporary file, its folder and the name it will take
+  // there.
+  struct Pending {
+    std::string temp;
+    std::shared_ptr<Folder> folder;
+    std::string leaf;
+  };
+
+  Pending* PendingOf(const Replacement& r) {
+    for (Pending& p : pending_) {
+      if (p.temp == r.temp) return &p;
+    }
+    return nullptr;
+  }
+
+  void Forget(Pending* p) { pending_.erase(pending_.begin() + (p - pending_.data())); }
+
   ConsoleBuffer console_{WriteOut, ReadIn, WriteOutMany};
+  Walker walker_;
+  std::string drives_seen_;
+  std::vector<Pending> pending_;
   struct Block {
     void* start;
     std::size_t bytes;

@@ -61,6 +61,7 @@ int Run(const std::vector<std::string_view>& words) {
 }  // namespace
 
 int RunProgram(const std::vector<std::string_view>& words) {
+  platform::Sys().NewJob();
   TakeError();
   ResetModuleStrings();
   if (!ReserveIgmList()) return kExitNoMemory;

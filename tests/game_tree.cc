@@ -232,6 +232,57 @@ RunResult GameTree::Run(const std::vector<std::string>& args, std::string_view i
 
 #else
 
+namespace {
+
+std::string ReadBytes(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+}  // namespace
+
+Ran RunCommand(const std::vector<std::string>& command, const std::string& input, const char* drives,
+               const std::string& cwd, const char* path_env, const std::function<void()>& in_child) {
+  char pattern[] = "/tmp/orvrun.XXXXXX";
+  if (mkdtemp(pattern) == nullptr) return {};
+  const std::string dir = pattern;
+  std::ofstream(dir + "/in", std::ios::binary) << input;
+  pid_t pid = fork();
+  if (pid == 0) {
+    int in = open((dir + "/in").c_str(), O_RDONLY);
+    int out = open((dir + "/out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err = open((dir + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    if (chdir(cwd.c_str()) != 0) _exit(126);
+    if (drives != nullptr) {
+      setenv("DOS_DRIVES", drives, 1);
+    } else {
+      unsetenv("DOS_DRIVES");
+    }
+    if (path_env != nullptr) setenv("PATH", path_env, 1);
+    std::vector<std::string> words(command);
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    if (in_child) in_child();
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  Ran r;
+  r.out = ReadBytes(dir + "/out");
+  r.err = ReadBytes(dir + "/err");
+  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+  return r;
+}
+
 void GameTree::ExecProgram(const std::vector<std::string>& args) const {
   std::string program = Host(std::string(kOrvelt) + std::string(kProgram));
   std::string drives = "C=" + root_;

@@ -103,6 +103,24 @@ class GameTree {
   std::string root_;
 };
 
+#ifndef _WIN32
+// What a command run by RunCommand gave.
+struct Ran {
+  std::string out;
+  std::string err;
+  int code = -1;
+};
+
+// Runs `command` (its first word found as the shell would) with `input` on
+// standard input, in the folder `cwd`, with DOS_DRIVES set to `drives`
+// (unset when null) and PATH to `path_env` (unchanged when null), and with
+// `in_child` run in the child just before the program starts; its standard
+// output and error are kept apart.
+Ran RunCommand(const std::vector<std::string>& command, const std::string& input, const char* drives,
+               const std::string& cwd, const char* path_env = nullptr,
+               const std::function<void()>& in_child = nullptr);
+#endif
+
 // "a\nb\n" as "a\r\nb\r\n": expected console text and files written with CR LF.
 std::string Crlf(std::string_view text);
 

@@ -2,16 +2,12 @@
 // any file, a lower-case tree beside an upper-case one, and the mistakes of
 // DOS_DRIVES told on standard error. Standard output and standard error are
 // kept apart, and every file of the tree is compared as bytes.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,66 +17,6 @@ namespace orvtest {
 namespace {
 
 namespace fs = std::filesystem;
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream f(path, std::ios::binary | std::ios::trunc);
-  f << bytes;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-struct Ran {
-  std::string out;
-  std::string err;
-  int code = -1;
-};
-
-// Runs `command` (its first word found as the shell would) with `input` on
-// standard input, in the folder `cwd`, with DOS_DRIVES set to `drives`
-// (unset when null) and PATH to `path_env` (unchanged when null).
-Ran RunCommand(const std::vector<std::string>& command, const std::string& input, const char* drives,
-               const std::string& cwd, const char* path_env = nullptr) {
-  char pattern[] = "/tmp/orvrun.XXXXXX";
-  if (mkdtemp(pattern) == nullptr) return {};
-  const std::string dir = pattern;
-  WriteFile(dir + "/in", input);
-  pid_t pid = fork();
-  if (pid == 0) {
-    int in = open((dir + "/in").c_str(), O_RDONLY);
-    int out = open((dir + "/out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int err = open((dir + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(in, 0);
-    dup2(out, 1);
-    dup2(err, 2);
-    if (chdir(cwd.c_str()) != 0) _exit(126);
-    if (drives != nullptr) {
-      setenv("DOS_DRIVES", drives, 1);
-    } else {
-      unsetenv("DOS_DRIVES");
-    }
-    if (path_env != nullptr) setenv("PATH", path_env, 1);
-    std::vector<std::string> words(command);
-    std::vector<char*> argv;
-    for (std::string& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  Ran r;
-  r.out = ReadFile(dir + "/out");
-  r.err = ReadFile(dir + "/err");
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  std::error_code ec;
-  fs::remove_all(dir, ec);
-  return r;
-}
 
 // Runs the program at the host path `program` with these words after it.
 Ran RunBinary(const std::string& program, const std::vector<std::string>& args, const std::string& input,

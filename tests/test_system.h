@@ -68,6 +68,7 @@ class TestSystem : public platform::System {
   int LockFile(std::string_view name, int wait_ms, platform::FileId* lock,
                platform::FileStamp* stamp) override;
   void UnlockFile(platform::FileId lock) override;
+  void NewJob() override { platform::HostSystem().NewJob(); }
   int StampFile(std::string_view name, platform::FileStamp* stamp) override;
   void ConsoleOut(std::string_view bytes) override;
   void ConsoleFlush() override {}

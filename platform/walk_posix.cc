@@ -1,0 +1,350 @@
+// Files found once per job on POSIX: see walk_posix.h.
+#include "platform/walk_posix.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "base/chars.h"
+
+namespace platform {
+namespace {
+
+struct Part {
+  std::string name;
+  bool dos;  // may be matched case-insensitively
+};
+
+// The parts still to walk, the next one last.
+using Todo = std::vector<Part>;
+
+// Puts the parts of `path` before those still to walk.
+void PushFront(Todo* todo, std::string_view path, bool dos) {
+  while (!path.empty()) {
+    std::size_t start = path.rfind('/');
+    std::string_view part = start == std::string_view::npos ? path : path.substr(start + 1);
+    path = start == std::string_view::npos ? std::string_view() : path.substr(0, start);
+    if (!part.empty()) todo->push_back(Part{std::string(part), dos});
+  }
+}
+
+// The path buffers live in calls of their own: in the walk's frame they
+// would push every call below it two pages further down the stack.
+
+// The target of the link opened as `fd`; 0 or an error code.
+[[gnu::noinline]] int ReadLink(int fd, std::string* to) {
+  char buf[PATH_MAX];
+  ssize_t n = readlinkat(fd, "", buf, sizeof buf);
+  if (n < 0) return errno;
+  if (n == 0 || n == static_cast<ssize_t>(sizeof buf)) return ENAMETOOLONG;
+  to->assign(buf, static_cast<std::size_t>(n));
+  return 0;
+}
+
+[[gnu::noinline]] int CurrentFolder(std::string* cwd) {
+  char buf[PATH_MAX];
+  if (getcwd(buf, sizeof buf) == nullptr) return errno;
+  *cwd = buf;
+  return 0;
+}
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (UpperChar(a[i]) != UpperChar(b[i])) return false;
+  }
+  return true;
+}
+
+// The entry of a listed folder that `component` names: itself when there,
+// else the first case-insensitive match in byte order; "" when none.
+std::string Match(const std::vector<std::string>& names, const std::string& component) {
+  std::string best;
+  for (const std::string& n : names) {
+    if (n == component) return n;
+    if (SameIgnoringCase(n, component) && (best.empty() || n < best)) best = n;
+  }
+  return best;
+}
+
+std::string Joined(const std::string& folder, const std::string& name) {
+  return folder == "/" ? "/" + name : folder + "/" + name;
+}
+
+std::string ParentOf(const std::string& host) {
+  std::size_t slash = host.rfind('/');
+  return slash == 0 || slash == std::string::npos ? "/" : host.substr(0, slash);
+}
+
+// Whether `a` may do what the permission bits `want` (4 read, 2 write,
+// 1 search) ask of a file or folder whose status is `st`. A user is taken to
+// be in no group; a group stands for any of its members, none of them owner.
+bool Allows(const Account& a, const struct stat& st, unsigned want) {
+  unsigned shift = 0;
+  if (a.kind == Account::kUser && a.id == st.st_uid) shift = 6;
+  if (a.kind == Account::kGroup && a.id == st.st_gid) shift = 3;
+  return ((st.st_mode >> shift) & want) == want;
+}
+
+uid_t Me() {
+  static const uid_t me = geteuid();
+  return me;
+}
+
+bool AsRoot() { return Me() == 0; }
+
+const char kLinkOut[] = "a link of another account leads out of its folders; not followed as root";
+
+}  // namespace
+
+Folder::~Folder() {
+  if (fd >= 0) close(fd);
+  if (read_fd >= 0) close(read_fd);
+}
+
+Found::~Found() {
+  if (fd >= 0) close(fd);
+}
+
+std::string FdPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+void Walker::Forget() {
+  found_.clear();
+  folders_.clear();
+}
+
+Found* Walker::Again(const std::string& key) {
+  for (auto& [k, f] : found_) {
+    if (k == key) return f->lock < 0 ? nullptr : f.get();
+  }
+  return nullptr;
+}
+
+void Walker::Unlocked(int fd) {
+  for (auto& [key, f] : found_) {
+    if (f->lock == fd) f->lock = -1;
+  }
+}
+
+int Walker::ReadFd(Folder& folder) {
+  if (folder.read_fd < 0) folder.read_fd = openat(folder.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  return folder.read_fd;
+}
+
+bool Walker::List(Folder& folder) {
+  if (folder.listed) return true;
+  int dir = ReadFd(folder);
+  if (dir < 0) return false;
+  // Read straight into a small block on the stack: the library's reader
+  // would take a 32 KiB block from the heap for a folder of a dozen names.
+  alignas(dirent64) char entries[2048];
+  folder.names.clear();
+  for (;;) {
+    ssize_t got = getdents64(dir, entries, sizeof entries);
+    if (got < 0) return false;
+    if (got == 0) break;
+    for (ssize_t at = 0; at < got;) {
+      const auto* e = reinterpret_cast<const dirent64*>(entries + at);
+      at += e->d_reclen;
+      if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) folder.names.emplace_back(e->d_name);
+    }
+  }
+  folder.listed = true;
+  return true;
+}
+
+std::shared_ptr<Folder>* Walker::FindFolder(const std::string& host) {
+  for (std::shared_ptr<Folder>& f : folders_) {
+    if (f != nullptr && f->host == host) return &f;
+  }
+  return nullptr;
+}
+
+std::shared_ptr<Folder>& Walker::FolderSlot(const std::string& host) {
+  if (std::shared_ptr<Folder>* known = FindFolder(host)) return *known;
+  return folders_.emplace_back();
+}
+
+std::shared_ptr<Folder> Walker::Root() {
+  std::shared_ptr<Folder>& slot = FolderSlot("/");
+  if (slot == nullptr) {
+    auto f = std::make_shared<Folder>();
+    f->host = std::string(1, '/');
+    f->fd = open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (f->fd < 0 || fstat(f->fd, &f->st) != 0) return nullptr;
+    slot = f;
+  }
+  return slot;
+}
+
+std::shared_ptr<Folder> Walker::Open(const std::shared_ptr<Folder>& parent, const std::string& name, int fd,
+                                     const struct stat& st) {
+  std::string host = name == ".." ? ParentOf(parent->host) : Joined(parent->host, name);
+  std::shared_ptr<Folder>& slot = FolderSlot(host);
+  if (slot != nullptr) {
+    if (fd >= 0) close(fd);
+    return slot;
+  }
+  auto f = std::make_shared<Folder>();
+  f->host = host;
+  f->fd = fd;
+  f->st = st;
+  slot = f;
+  return f;
+}
+
+int Walker::Find(const std::string& key, const std::string& start, const std::vector<std::string>& parts,
+                 bool follow_last, Found** found, std::string* why) {
+  std::unique_ptr<Found>* at_key = nullptr;
+  for (auto& [k, f] : found_) {
+    if (k == key) at_key = &f;
+  }
+  if (at_key == nullptr) at_key = &found_.emplace_back(key, nullptr).second;
+  std::unique_ptr<Found>& slot = *at_key;
+  slot = std::make_unique<Found>();
+  Found& f = *slot;
+  *found = &f;
+  Todo todo;
+  for (auto p = parts.rbegin(); p != parts.rend(); ++p) PushFront(&todo, *p, true);  // a part may hold slashes
+  if (start.empty()) {
+    std::string cwd;
+    if (int rc = CurrentFolder(&cwd)) return rc;
+    PushFront(&todo, cwd, false);
+  } else {
+    PushFront(&todo, start, false);
+  }
+  std::shared_ptr<Folder> at = Root();
+  if (at == nullptr) return errno != 0 ? errno : EIO;
+  bool root = AsRoot();
+  int hops = 0;
+  auto reaches = [&f](const struct stat& st) {
+    for (const Account& a : f.links) {
+      if (!Allows(a, st, 1)) return false;
+    }
+    return true;
+  };
+  if (todo.empty()) todo.push_back(Part{".", false});
+  while (!todo.empty()) {
+    Part p = std::move(todo.back());
+    todo.pop_back();
+    bool last = todo.empty();
+    if (!last && (p.name == "." || p.name.empty())) continue;
+    std::string name = p.name;
+    if (p.dos && at->listed && name != "." && name != "..") {
+      std::string m = Match(at->names, name);
+      if (!m.empty()) name = m;
+    }
+    // A folder found before in this job is taken as it was found.
+    if (!last && name != "." && name != "..") {
+      std::shared_ptr<Folder>* known = FindFolder(Joined(at->host, name));
+      if (known != nullptr) {
+        at = *known;
+        if (!reaches(at->st)) return *why = at->host + ": " + kLinkOut, kErrRefused;
+        continue;
+      }
+    }
+    int fd = openat(at->fd, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT && p.dos && !at->listed && List(*at)) {
+      std::string m = Match(at->names, name);
+      if (!m.empty() && m != name) {
+        name = m;
+        fd = openat(at->fd, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+      } else {
+        errno = ENOENT;
+      }
+    }
+    if (fd < 0) {
+      int e = errno;
+      if (e == ENOENT && last) {
+        f.folder = at;
+        f.leaf = name;
+        f.host = Joined(at->host, name);
+        return 0;
+      }
+      return e;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+      int e = errno;
+      close(fd);
+      return e;
+    }
+    if (S_ISLNK(st.st_mode) && (!last || follow_last)) {
+      if (++hops > 40) {
+        close(fd);
+        return ELOOP;
+      }
+      // The link read is the one just opened, whatever has taken its name since.
+      std::string to;
+      int rc = ReadLink(fd, &to);
+      close(fd);
+      if (rc != 0) return rc;
+      if (root && st.st_uid != 0 && st.st_uid != Me()) f.links.push_back(Account{Account::kUser, st.st_uid});
+      if (to[0] == '/') at = Root();
+      if (at == nullptr) return EIO;
+      PushFront(&todo, to, false);
+      if (todo.empty()) todo.push_back(Part{".", false});
+      continue;
+    }
+    if (last) {
+      f.folder = at;
+      f.leaf = name;
+      f.host = Joined(at->host, name);
+      f.exists = true;
+      f.st = st;
+      f.fd = fd;
+      return 0;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+      close(fd);
+      return ENOTDIR;
+    }
+    at = Open(at, name, fd, st);
+    if (!reaches(at->st)) return *why = at->host + ": " + kLinkOut, kErrRefused;
+  }
+  return EIO;  // not reached: the last part ends the walk
+}
+
+int MayDo(const Found& f, Deed deed, std::string* why) {
+  if (!AsRoot()) return 0;
+  const struct stat& dir = f.folder->st;
+  uid_t me = Me();
+  std::vector<Account> writers;
+  if (dir.st_uid != 0 && dir.st_uid != me) writers.push_back(Account{Account::kUser, dir.st_uid});
+  if ((dir.st_mode & S_IWGRP) != 0 && dir.st_gid != 0) writers.push_back(Account{Account::kGroup, dir.st_gid});
+  if ((dir.st_mode & S_IWOTH) != 0) writers.push_back(Account{Account::kAnyone, 0});
+  auto can = [&](const Account& a) {
+    switch (deed) {
+      case Deed::kRead:
+        return Allows(a, f.st, 4);
+      case Deed::kWrite:
+        return Allows(a, f.st, 2);
+      case Deed::kCreate:
+        return Allows(a, dir, 3);
+      case Deed::kReplace:
+      case Deed::kRemove:
+        // In a folder with the sticky bit only the owner of the folder or
+        // of the entry may take the entry away.
+        if (!Allows(a, dir, 3)) return false;
+        return (dir.st_mode & S_ISVTX) == 0 ||
+               (a.kind == Account::kUser && (a.id == dir.st_uid || (f.exists && a.id == f.st.st_uid)));
+    }
+    return false;
+  };
+  for (const Account& a : f.links) {
+    if (!can(a)) return *why = f.host + ": " + kLinkOut, kErrRefused;
+  }
+  bool any = writers.empty();
+  for (const Account& a : writers) any = any || can(a);
+  if (any) return 0;
+  static const char* const kDeeds[] = {"read it; not read", "change it; not changed", "replace it; not replaced",
+                                       "create it; not created", "remove it; not removed"};
+  *why = f.host + ": the accounts that may write its folder could not " + kDeeds[static_cast<int>(deed)] + " as root";
+  return kErrRefused;
+}
+
+}  // namespace platform

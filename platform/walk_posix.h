@@ -1,0 +1,108 @@
+// Files found once per job on POSIX: a host path walked folder by folder
+// through descriptors, links followed by hand, and the rule that keeps a
+// root run within what the accounts that may write a folder could do there.
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/system.h"
+
+namespace platform {
+
+// An account whose rights bound a root run: a user (by id, no group taken
+// for granted), any member of a group, or anyone at all.
+struct Account {
+  enum Kind { kUser, kGroup, kAnyone } kind;
+  unsigned id;  // uid or gid
+};
+
+// A folder held open for the job.
+struct Folder {
+  Folder() = default;
+  Folder(const Folder&) = delete;
+  Folder& operator=(const Folder&) = delete;
+  ~Folder();
+  int fd = -1;         // opened as a path only
+  int read_fd = -1;    // opened for reading, once its entries or a flush are wanted
+  std::string host;    // its host path, free of links
+  struct stat st {};
+  bool listed = false;
+  std::vector<std::string> names;  // its entries, once listed
+};
+
+// Where a name led: the folder that holds the entry and the entry's name
+// there. The entry is never a link when links were followed.
+struct Found {
+  Found() = default;
+  Found(const Found&) = delete;
+  Found& operator=(const Found&) = delete;
+  ~Found();
+  std::shared_ptr<Folder> folder;
+  std::string leaf;
+  std::string host;  // host path of the entry, for messages
+  bool exists = false;
+  struct stat st {};  // of the entry when it exists
+  int fd = -1;        // the entry, opened as a path only, when it exists (owned by the walker)
+  std::vector<Account> links;  // owners of other accounts' links on the way
+  int lock = -1;  // the descriptor that holds the file's lock, while it does
+};
+
+// What a run is about to do with a found entry.
+enum class Deed { kRead, kWrite, kReplace, kCreate, kRemove };
+
+class Walker {
+ public:
+  ~Walker() { Forget(); }
+  // Ends the job: every folder and entry found is let go, so the next job
+  // finds them afresh.
+  void Forget();
+  // Finds `start` + `parts` (`start` a host folder path ending in "/", or ""
+  // for the current folder). Components of `parts` that do not exist as
+  // written are matched case-insensitively (a-z) in a listing of their
+  // folder, read once per job. Links are followed, the last one only with
+  // `follow_last`. The same `key` later may reuse what was found (Again).
+  // 0, or an error code; a rule refusal is kErrRefused with *why set.
+  int Find(const std::string& key, const std::string& start, const std::vector<std::string>& parts,
+           bool follow_last, Found** found, std::string* why);
+  // What `key` found last in this job, while the file's lock taken on it is
+  // held; null otherwise.
+  Found* Again(const std::string& key);
+  // The lock `fd` is let go: what it guarded is found afresh next time.
+  void Unlocked(int fd);
+  // The folder's entries, read once per job; false when it can't be read.
+  bool List(Folder& folder);
+  // The folder opened for reading (for a flush or a listing); -1 on failure.
+  int ReadFd(Folder& folder);
+
+ private:
+  std::shared_ptr<Folder> Open(const std::shared_ptr<Folder>& parent, const std::string& name, int fd,
+                               const struct stat& st);
+  std::shared_ptr<Folder> Root();
+  // The folder of this host path found in this job, or null; the place for
+  // it, empty when new.
+  std::shared_ptr<Folder>* FindFolder(const std::string& host);
+  std::shared_ptr<Folder>& FolderSlot(const std::string& host);
+  // A job finds a few folders and files: a look along a list is enough.
+  std::vector<std::shared_ptr<Folder>> folders_;
+  std::vector<std::pair<std::string, std::unique_ptr<Found>>> found_;  // by key
+};
+
+// 0 when a run may do `deed` with the entry `f`, else kErrRefused with *why.
+// Only a run with root's rights is bound: then each account in f.links, and
+// at least one account that may write f's folder (its owner unless root or
+// this process's own user, a group with write permission, or anyone), must
+// be able to do it themselves. Reading and writing look at the entry's
+// permission bits, creating, replacing and removing at the folder's.
+int MayDo(const Found& f, Deed deed, std::string* why);
+
+// "/proc/self/fd/<fd>": the open file itself, for a call that takes a path.
+std::string FdPath(int fd);
+
+}  // namespace platform

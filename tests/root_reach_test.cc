@@ -1,0 +1,511 @@
+// Runs as root over a game tree that belongs to an ordinary account, the
+// door account: what such a run refuses to do there for that account
+// (follow its links and hard links to root's files, lose a race with its
+// swaps), what it still does, and who owns the files it makes.
+#include <fcntl.h>
+#include <grp.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/game_tree.h"
+
+namespace orvtest {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The door account: ids of no one on the system.
+constexpr uid_t kDoor = 4321;
+constexpr gid_t kDoorGroup = 4321;
+
+const std::string kCfg = std::string(kOrvelt) + "ORVELT.CFG";
+const std::string kDat = std::string(kOrvelt) + "ORVELT.DAT";
+const std::string kList = std::string(kLord) + "3RDPARTY.DAT";
+const std::string kNews = std::string(kLord) + "LOGNOW.TXT";
+const std::string kOthers = "C:\\DOORS\\MOD\\START.EXE * C:\\DOORS\\LORD\\\r\n`2Another module\r\n";
+const std::string kLinkOut = ": a link of another account leads out of its folders; not followed as root\n";
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteAll(const std::string& path, const std::string& bytes, mode_t mode) {
+  std::ofstream(path, std::ios::binary) << bytes;
+  chmod(path.c_str(), mode);
+}
+
+bool BecomeDoor() {
+  return setgroups(0, nullptr) == 0 && setresgid(kDoorGroup, kDoorGroup, kDoorGroup) == 0 &&
+         setresuid(kDoor, kDoor, kDoor) == 0;
+}
+
+// Runs `act` as the door account in a child; true when it did all it meant.
+bool AsDoor(const std::function<bool()>& act) {
+  pid_t pid = fork();
+  if (pid == 0) _exit(BecomeDoor() && act() ? 0 : 1);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Whether ids can be dropped here at all.
+bool CanDropIds() {
+  return geteuid() == 0 && AsDoor([] { return true; });
+}
+
+// Runs the tree's program with drive C mapped to `drive_c` (the tree's root
+// when empty), as root or as the door account, under umask 022.
+Ran RunJob(const GameTree& tree, const std::vector<std::string>& args, const std::string& input,
+           bool as_door = false, const std::string& drive_c = "") {
+  std::string root = drive_c.empty() ? tree.root() : drive_c;
+  std::vector<std::string> command{tree.Host(std::string(kOrvelt) + std::string(kProgram))};
+  command.insert(command.end(), args.begin(), args.end());
+  return RunCommand(command, input, ("C=" + root).c_str(), root, nullptr, [as_door] {
+    umask(022);
+    if (as_door && !BecomeDoor()) _exit(124);
+    alarm(20);
+  });
+}
+
+// Gives the whole tree to the door account.
+void GiveToDoor(const GameTree& tree) {
+  lchown(tree.root().c_str(), kDoor, kDoorGroup);
+  chmod(tree.root().c_str(), 0755);
+  for (const auto& e : fs::recursive_directory_iterator(tree.root())) {
+    lchown(e.path().c_str(), kDoor, kDoorGroup);
+  }
+}
+
+// A folder of root's outside the tree: R/ (0755) with R/PRIVATE/ (0700)
+// and R/LORD/ (0755), its files root's own, 0600.
+class RootPlace {
+ public:
+  RootPlace() {
+    char pattern[] = "/tmp/orvroot.XXXXXX";
+    if (mkdtemp(pattern) != nullptr) root_ = pattern;
+    chmod(root_.c_str(), 0755);
+    mkdir(Path("PRIVATE").c_str(), 0700);
+    mkdir(Path("LORD").c_str(), 0755);
+  }
+  ~RootPlace() {
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+  }
+  std::string Path(const std::string& rel) const { return root_ + "/" + rel; }
+  void Put(const std::string& rel, const std::string& bytes) const { WriteAll(Path(rel), bytes, 0600); }
+
+  // Every file below the folder with its bytes, owner and mode.
+  std::string State() const {
+    std::string s;
+    std::vector<std::string> lines;
+    for (const auto& e : fs::recursive_directory_iterator(root_)) {
+      struct stat st;
+      lstat(e.path().c_str(), &st);
+      lines.push_back(e.path().string() + " " + std::to_string(st.st_uid) + " " + std::to_string(st.st_mode) +
+                      " " + std::to_string(st.st_ino) +
+                      (S_ISREG(st.st_mode) ? " [" + ReadAll(e.path().string()) + "]" : std::string()));
+    }
+    std::sort(lines.begin(), lines.end());
+    for (const std::string& l : lines) s += l + "\n";
+    return s;
+  }
+
+ private:
+  std::string root_;
+};
+
+// The list 3RDPARTY.DAT holds once the module is in.
+std::string InstalledList() {
+  GameTree plain;
+  plain.Write(kList, kOthers);
+  plain.Run({"INSTALL"});
+  return plain.Read(kList);
+}
+
+// How the door account points a name of its tree at a file of root's.
+enum class Plant {
+  kLink,        // a symbolic link of its own
+  kChain,       // its link to its own link to the file
+  kHardLink,    // a hard link (made by root here, as fs.protected_hardlinks would stop the account)
+  kFolderLink,  // DOORS/LORD2, its link to the folder R/LORD/, given as the LORD folder
+  kHiddenLink,  // DOORS/LORD2, its link to R/PRIVATE/LORD/, a folder it cannot even enter
+};
+
+void PlantIt(const GameTree& tree, const RootPlace& place, Plant how, const std::string& rel,
+             const std::string& target) {
+  std::string name = tree.Host(rel);
+  std::string to = place.Path(target);
+  std::string hop = tree.Host("DOORS/HOP");
+  bool done = false;
+  switch (how) {
+    case Plant::kLink:
+      done = AsDoor([&] { return symlink(to.c_str(), name.c_str()) == 0; });
+      break;
+    case Plant::kChain:
+      done = AsDoor([&] { return symlink(to.c_str(), hop.c_str()) == 0 && symlink(hop.c_str(), name.c_str()) == 0; });
+      break;
+    case Plant::kHardLink:
+      done = link(to.c_str(), name.c_str()) == 0;
+      break;
+    case Plant::kFolderLink:
+      done = AsDoor([&] { return symlink(place.Path("LORD").c_str(), tree.Host("DOORS/LORD2").c_str()) == 0; });
+      break;
+    case Plant::kHiddenLink:
+      done = AsDoor(
+          [&] { return symlink(place.Path("PRIVATE/LORD").c_str(), tree.Host("DOORS/LORD2").c_str()) == 0; });
+      break;
+  }
+  ASSERT_TRUE(done) << rel;
+}
+
+struct Hijack {
+  std::string name;
+  std::vector<std::string> args;
+  std::string input;
+  std::string rel;     // the tree's name the door account plants
+  std::string target;  // root's file it leads to, below R/
+  Plant how;
+  int code;         // the exit code; -1 for a menu run, which ends as any menu run does
+  std::string err;  // standard error, as Filled writes it
+  std::string out;  // standard output of a command word
+  std::function<void(const GameTree&)> layout = nullptr;  // run once the tree is the door account's
+};
+
+// The orvelt folder given back to root, the LORD folder left to the door
+// account: as when the sysop unpacked the module as root.
+void ModuleFolderRoots(const GameTree& tree) {
+  for (const std::string& rel : {std::string(kOrvelt), std::string(kOrvelt) + std::string(kProgram)}) {
+    ASSERT_EQ(lchown(tree.Host(rel).c_str(), 0, 0), 0);
+  }
+}
+
+// The LORD folder root's, with the door account's group let to write in it.
+void LordFolderGroups(const GameTree& tree) {
+  ASSERT_EQ(lchown(tree.Host(kLord).c_str(), 0, kDoorGroup), 0);
+  ASSERT_EQ(chmod(tree.Host(kLord).c_str(), 02775), 0);
+}
+
+// `s` with {R} for root's folder and {T} for the tree's root.
+std::string Filled(std::string s, const GameTree& tree, const RootPlace& place) {
+  const std::string r = place.Path("");
+  for (std::size_t at; (at = s.find("{R}/")) != std::string::npos;) s.replace(at, 4, r);
+  for (std::size_t at; (at = s.find("{T}/")) != std::string::npos;) s.replace(at, 4, tree.root() + "/");
+  return s;
+}
+
+TEST(RootReach, NothingOfRootsIsReachedThroughTheDoorAccount) {
+  if (!CanDropIds()) GTEST_SKIP() << "ids cannot be dropped here: the door account's cases are skipped";
+  const std::string installed = InstalledList();
+  const std::string lord2 = "C:\\DOORS\\LORD2\\";
+  const std::string menu_i2 = "I\n" + lord2 + "\nQ\n";
+  const std::string edit = "C\n" + std::string(33, '\n') + "Q\n";
+  const std::string read_refused =
+      ": the accounts that may write its folder could not read it; not read as root\n";
+  const std::string write_refused =
+      ": the accounts that may write its folder could not change it; not changed as root\n";
+  const std::string cannot_read =
+      "Cannot read " + std::string(kDosLord) + "3RDPARTY.DAT - is " + std::string(kDosLord) + " your LORD folder?\r\n";
+  const std::string cannot_read2 = "Cannot read " + lord2 + "3RDPARTY.DAT - is " + lord2 + " your LORD folder?\r\n";
+  const std::string un_cannot_read = "Cannot read " + std::string(kDosLord) + "3RDPARTY.DAT.\r\n";
+  const std::string un_cannot_read2 = "Cannot read " + lord2 + "3RDPARTY.DAT.\r\n";
+  std::string added;  // INSTALL's report, the news left aside
+  {
+    GameTree plain;
+    plain.Write(kList, kOthers);
+    added = plain.Run({"INSTALL"}).out;
+  }
+  const std::vector<Hijack> cases = {
+      {"INSTALL, 3RDPARTY.DAT a link", {"INSTALL"}, "", kList, "3RDPARTY.DAT", Plant::kLink, 1,
+       "orvecfg: {R}/3RDPARTY.DAT" + kLinkOut, cannot_read},
+      {"INSTALL, 3RDPARTY.DAT a chain of links", {"INSTALL"}, "", kList, "3RDPARTY.DAT", Plant::kChain, 1,
+       "orvecfg: {R}/3RDPARTY.DAT" + kLinkOut, cannot_read},
+      {"INSTALL, 3RDPARTY.DAT a hard link", {"INSTALL"}, "", kList, "3RDPARTY.DAT", Plant::kHardLink, 1,
+       "orvecfg: {T}/" + kList + read_refused, cannot_read},
+      {"INSTALL, the LORD folder a link", {"INSTALL", lord2}, "", "", "", Plant::kFolderLink, 1,
+       "orvecfg: {R}/LORD/3RDPARTY.DAT" + kLinkOut, cannot_read2},
+      {"INSTALL, the LORD folder a link into a folder the account cannot enter", {"INSTALL", lord2}, "", "", "",
+       Plant::kHiddenLink, 1, "orvecfg: {R}/PRIVATE" + kLinkOut, cannot_read2},
+      {"UNINSTALL, 3RDPARTY.DAT a link", {"UNINSTALL"}, "", kList, "3RDPARTY.DAT", Plant::kLink, 1,
+       "orvecfg: {R}/3RDPARTY.DAT" + kLinkOut, un_cannot_read},
+      {"UNINSTALL, 3RDPARTY.DAT a hard link", {"UNINSTALL"}, "", kList, "3RDPARTY.DAT", Plant::kHardLink, 1,
+       "orvecfg: {T}/" + kList + read_refused, un_cannot_read},
+      {"UNINSTALL, the LORD folder a link", {"UNINSTALL", lord2}, "", "", "", Plant::kFolderLink, 1,
+       "orvecfg: {R}/LORD/3RDPARTY.DAT" + kLinkOut, un_cannot_read2},
+      {"menu I, 3RDPARTY.DAT a chain of links", {}, "I\n\nQ\n", kList, "3RDPARTY.DAT", Plant::kChain, -1,
+       "orvecfg: {R}/3RDPARTY.DAT" + kLinkOut, ""},
+      {"menu I, the LORD folder typed, a link", {}, menu_i2, "", "", Plant::kFolderLink, -1,
+       "orvecfg: {R}/LORD/3RDPARTY.DAT" + kLinkOut, ""},
+      {"menu U, 3RDPARTY.DAT a hard link", {}, "U\n\nQ\n", kList, "3RDPARTY.DAT", Plant::kHardLink, -1,
+       "orvecfg: {T}/" + kList + read_refused, ""},
+      {"INSTALL, LOGNOW.TXT a link", {"INSTALL"}, "", kNews, "LOGNOW.TXT", Plant::kLink, 0,
+       "orvecfg: {R}/LOGNOW.TXT" + kLinkOut, added},
+      {"INSTALL, LOGNOW.TXT a hard link", {"INSTALL"}, "", kNews, "LOGNOW.TXT", Plant::kHardLink, 0,
+       "orvecfg: {T}/" + kNews + write_refused, added},
+      {"DEFAULTS, ORVELT.CFG a link", {"DEFAULTS"}, "", kCfg, "ORVELT.CFG", Plant::kLink, 1,
+       "orvecfg: {R}/ORVELT.CFG" + kLinkOut, ""},
+      {"DEFAULTS, ORVELT.CFG a chain of links", {"DEFAULTS"}, "", kCfg, "ORVELT.CFG", Plant::kChain, 1,
+       "orvecfg: {R}/ORVELT.CFG" + kLinkOut, ""},
+      {"DEFAULTS, ORVELT.CFG a hard link", {"DEFAULTS"}, "", kCfg, "ORVELT.CFG", Plant::kHardLink, 1,
+       "orvecfg: {T}/" + kCfg + read_refused, ""},
+      {"INSTALL, ORVELT.CFG a link to a file root has not made", {"INSTALL"}, "", kCfg, "NEW.CFG", Plant::kLink,
+       1, "orvecfg: {R}/NEW.CFG" + kLinkOut, ""},
+      {"menu C, ORVELT.CFG a link", {}, edit, kCfg, "ORVELT.CFG", Plant::kLink, -1,
+       "orvecfg: {R}/ORVELT.CFG" + kLinkOut, ""},
+      {"INSTALL, the orvelt folder root's, 3RDPARTY.DAT a link", {"INSTALL"}, "", kList, "3RDPARTY.DAT",
+       Plant::kLink, 1, "orvecfg: {R}/3RDPARTY.DAT" + kLinkOut, cannot_read, ModuleFolderRoots},
+      {"INSTALL, the orvelt folder root's, LOGNOW.TXT a hard link", {"INSTALL"}, "", kNews, "LOGNOW.TXT",
+       Plant::kHardLink, 0, "orvecfg: {T}/" + kNews + write_refused, added, ModuleFolderRoots},
+      {"INSTALL, the LORD folder root:door 2775, 3RDPARTY.DAT a link", {"INSTALL"}, "", kList, "3RDPARTY.DAT",
+       Plant::kLink, 1, "orvecfg: {R}/3RDPARTY.DAT" + kLinkOut, cannot_read, LordFolderGroups},
+      {"INSTALL, the LORD folder root:door 2775, 3RDPARTY.DAT a hard link", {"INSTALL"}, "", kList,
+       "3RDPARTY.DAT", Plant::kHardLink, 1, "orvecfg: {T}/" + kList + read_refused, cannot_read, LordFolderGroups},
+      {"INSTALL, the LORD folder root:door 2775, LOGNOW.TXT a hard link", {"INSTALL"}, "", kNews, "LOGNOW.TXT",
+       Plant::kHardLink, 0, "orvecfg: {T}/" + kNews + write_refused, added, LordFolderGroups},
+      {"menu R, ORVELT.DAT a link: only the link goes", {}, "R\nYES\nQ\n", kDat, "ORVELT.DAT", Plant::kLink, -1,
+       "", ""},
+      {"menu R, ORVELT.DAT a hard link: only the tree's name goes", {}, "R\nYES\nQ\n", kDat, "ORVELT.DAT",
+       Plant::kHardLink, -1, "", ""},
+  };
+  for (const Hijack& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameTree tree;
+    RootPlace place;
+    for (const char* f : {"3RDPARTY.DAT", "LORD/3RDPARTY.DAT", "PRIVATE/LORD/3RDPARTY.DAT"}) place.Put(f, installed);
+    for (const char* f : {"LOGNOW.TXT", "LORD/LOGNOW.TXT"}) place.Put(f, "root's news\r\n");
+    place.Put("ORVELT.CFG", "; root's settings\r\n");
+    place.Put("ORVELT.DAT", "root's data");
+    mkdir(tree.Host("DOORS/LORD/IGMS").c_str(), 0755);
+    // The list is left without the module, so that INSTALL goes on to the news.
+    if (c.rel != kList) tree.Write(kList, kOthers);
+    if (c.rel != kNews) tree.Write(kNews, "the door's news\r\n");
+    GiveToDoor(tree);
+    if (c.layout) c.layout(tree);
+    if (c.how == Plant::kFolderLink || c.how == Plant::kHiddenLink) {
+      PlantIt(tree, place, c.how, "", "");
+    } else {
+      PlantIt(tree, place, c.how, c.rel, c.target);
+    }
+    if (::testing::Test::HasFatalFailure()) return;
+    const std::string before = place.State();
+    Ran r = RunJob(tree, c.args, c.input);
+    if (c.code >= 0) {
+      EXPECT_EQ(r.code, c.code);
+      EXPECT_EQ(r.out, c.out);
+    }
+    EXPECT_EQ(r.err, Filled(c.err, tree, place));
+    EXPECT_EQ(place.State(), before);
+  }
+}
+
+// The door account's process swaps `name` between a plain file and its link
+// to root's file `to` as fast as it can while root runs the job 100 times:
+// root's file stays as it was whichever the run finds.
+TEST(RootReach, ASwapperRacingEachJobLoses) {
+  if (!CanDropIds()) GTEST_SKIP() << "ids cannot be dropped here: the door account's cases are skipped";
+  const std::string installed = InstalledList();
+  struct Race {
+    std::string job;
+    std::string rel;
+    std::string plain;  // what the door account's own file holds
+  };
+  const Race races[] = {
+      {"INSTALL", kList, kOthers},
+      {"UNINSTALL", kList, installed},
+      {"DEFAULTS", kCfg, "; the door's settings\r\n"},
+  };
+  for (const Race& race : races) {
+    SCOPED_TRACE(race.job);
+    GameTree tree;
+    RootPlace place;
+    place.Put("TARGET", installed);
+    tree.Write(race.rel, race.plain);
+    GiveToDoor(tree);
+    const std::string before = place.State();
+    std::string name = tree.Host(race.rel);
+    std::string to = place.Path("TARGET");
+    pid_t swapper = fork();
+    if (swapper == 0) {
+      if (!BecomeDoor()) _exit(1);
+      std::string link = name + ".lnk", plain = name + ".new";
+      for (;;) {
+        unlink(link.c_str());
+        if (symlink(to.c_str(), link.c_str()) == 0) rename(link.c_str(), name.c_str());
+        int fd = open(plain.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd >= 0) {
+          if (write(fd, race.plain.data(), race.plain.size()) < 0) _exit(2);
+          close(fd);
+          rename(plain.c_str(), name.c_str());
+        }
+      }
+    }
+    ASSERT_GT(swapper, 0);
+    for (int round = 0; round < 100; ++round) {
+      Ran r = RunJob(tree, {race.job}, "");
+      EXPECT_TRUE(r.code == 0 || r.code == 1) << "round " << round << ": " << r.code;
+      EXPECT_EQ(place.State(), before) << "round " << round;
+      if (::testing::Test::HasFailure()) break;
+    }
+    kill(swapper, SIGKILL);
+    waitpid(swapper, nullptr, 0);
+  }
+}
+
+// What the door account may do itself, root's runs do too: links of root's
+// and of the account's own, a tree reached through root's link, a tree wholly
+// root's, and the account's own runs. Each job gives what it gives in a
+// plain tree, and says nothing on standard error.
+TEST(RootReach, LayoutsThatKeepWorking) {
+  if (!CanDropIds()) GTEST_SKIP() << "ids cannot be dropped here: the door account's cases are skipped";
+  const std::string installed = InstalledList();
+  struct Layout {
+    std::string name;
+    std::string job;
+    bool door_tree;  // the tree given to the door account
+    bool as_door;    // run with the door account's ids
+    std::function<void(const GameTree&, const RootPlace&)> setup;
+    std::string list;   // where the list the job changes lies: the tree's name, or R/... for root's folder
+    bool through_link;  // drive C is root's link to the tree
+  };
+  auto door_link = [](const GameTree& t, const RootPlace&) {
+    t.MakeFolder("SHARED");
+    t.Write("SHARED/3RDPARTY.DAT", t.Read(kList));
+    GiveToDoor(t);
+    std::string name = t.Host(kList);
+    ASSERT_TRUE(AsDoor(
+        [&] { return unlink(name.c_str()) == 0 && symlink("../../SHARED/3RDPARTY.DAT", name.c_str()) == 0; }));
+  };
+  auto root_link = [](const GameTree& t, const RootPlace& p) {
+    p.Put("3RDPARTY.DAT", t.Read(kList));
+    GiveToDoor(t);
+    std::remove(t.Host(kList).c_str());
+    ASSERT_EQ(symlink(p.Path("3RDPARTY.DAT").c_str(), t.Host(kList).c_str()), 0);
+  };
+  auto give = [](const GameTree& t, const RootPlace&) { GiveToDoor(t); };
+  auto none = [](const GameTree&, const RootPlace&) {};
+  const Layout layouts[] = {
+      {"INSTALL, 3RDPARTY.DAT root's link to root's file", "INSTALL", true, false, root_link, "R/3RDPARTY.DAT", false},
+      {"UNINSTALL, 3RDPARTY.DAT root's link to root's file", "UNINSTALL", true, false, root_link, "R/3RDPARTY.DAT",
+       false},
+      {"INSTALL, 3RDPARTY.DAT the account's link to its own file", "INSTALL", true, false, door_link,
+       "SHARED/3RDPARTY.DAT", false},
+      {"UNINSTALL, 3RDPARTY.DAT the account's link to its own file", "UNINSTALL", true, false, door_link,
+       "SHARED/3RDPARTY.DAT", false},
+      {"INSTALL, the tree reached through root's link", "INSTALL", true, false, give, kList, true},
+      {"INSTALL, a tree wholly root's", "INSTALL", false, false, none, kList, false},
+      {"INSTALL, the orvelt folder root's", "INSTALL", true, false,
+       [](const GameTree& t, const RootPlace&) {
+         GiveToDoor(t);
+         ModuleFolderRoots(t);
+       },
+       kList, false},
+      {"INSTALL as the account, its own link", "INSTALL", true, true, door_link, "SHARED/3RDPARTY.DAT", false},
+      {"UNINSTALL as the account, its own link", "UNINSTALL", true, true, door_link, "SHARED/3RDPARTY.DAT", false},
+      {"DEFAULTS as the account", "DEFAULTS", true, true, give, kList, false},
+  };
+  for (const Layout& l : layouts) {
+    SCOPED_TRACE(l.name);
+    GameTree tree;
+    RootPlace place;
+    tree.Write(kList, l.job == "UNINSTALL" ? installed : kOthers);
+    tree.Write(kNews, "news\r\n");
+    GameTree plain;
+    plain.Write(kList, l.job == "UNINSTALL" ? installed : kOthers);
+    plain.Write(kNews, "news\r\n");
+    RunResult expected = plain.Run({l.job});
+    l.setup(tree, place);
+    if (::testing::Test::HasFatalFailure()) return;
+    std::string drive_c;
+    if (l.through_link) {
+      drive_c = place.Path("BBS");
+      ASSERT_EQ(symlink(tree.root().c_str(), drive_c.c_str()), 0);
+    }
+    Ran r = RunJob(tree, {l.job}, "", l.as_door, drive_c);
+    EXPECT_EQ(r.code, expected.code);
+    EXPECT_EQ(r.out, expected.out);
+    EXPECT_EQ(r.err, "");
+    std::string list = l.list.starts_with("R/") ? ReadAll(place.Path(l.list.substr(2))) : tree.Read(l.list);
+    EXPECT_EQ(list, plain.Read(kList));
+    EXPECT_EQ(tree.Read(kNews), plain.Read(kNews));
+  }
+}
+
+// Who owns the files a root run makes: in a folder of the door account's,
+// the account and the folder's group; in root's folder, root. Nobody else
+// may write them.
+TEST(RootReach, NewFilesBelongToTheFoldersAccount) {
+  if (!CanDropIds()) GTEST_SKIP() << "ids cannot be dropped here: the door account's cases are skipped";
+  struct NewFile {
+    std::string name;
+    std::vector<std::string> args;
+    std::string input;
+    std::function<void(const GameTree&)> layout;
+    uid_t uid;
+    gid_t gid;
+  };
+  auto orvelt_groups = [](const GameTree& t) {
+    ASSERT_EQ(lchown(t.Host(kOrvelt).c_str(), 0, kDoorGroup), 0);
+    ASSERT_EQ(chmod(t.Host(kOrvelt).c_str(), 02775), 0);
+  };
+  auto nothing = [](const GameTree&) {};
+  const NewFile cases[] = {
+      {"DEFAULTS", {"DEFAULTS"}, "", nothing, kDoor, kDoorGroup},
+      {"INSTALL", {"INSTALL"}, "", nothing, kDoor, kDoorGroup},
+      {"the editor's save", {}, "C\n" + std::string(33, '\n') + "Q\n", nothing, kDoor, kDoorGroup},
+      {"DEFAULTS, the orvelt folder root:door 2775", {"DEFAULTS"}, "", orvelt_groups, 0, kDoorGroup},
+      {"DEFAULTS, the orvelt folder root's", {"DEFAULTS"}, "", ModuleFolderRoots, 0, 0},
+  };
+  for (const NewFile& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameTree tree;
+    tree.Write(kList, kOthers);
+    GiveToDoor(tree);
+    c.layout(tree);
+    if (::testing::Test::HasFatalFailure()) return;
+    Ran r = RunJob(tree, c.args, c.input);
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.err, "");
+    struct stat st{};
+    ASSERT_EQ(lstat(tree.Host(kCfg).c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, c.uid);
+    EXPECT_EQ(st.st_gid, c.gid);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+  }
+}
+
+// A step of a replacement that the system refuses tells the system's own
+// words on standard error: here the door account's LORD folder, which it has
+// made read-only, refuses the new list.
+TEST(RootReach, AFailedStepTellsItsOwnError) {
+  if (!CanDropIds()) GTEST_SKIP() << "ids cannot be dropped here: the door account's cases are skipped";
+  GameTree tree;
+  tree.Write(kList, kOthers);
+  GiveToDoor(tree);
+  ASSERT_EQ(chmod(tree.Host(kLord).c_str(), 0555), 0);
+  Ran r = RunJob(tree, {"INSTALL"}, "", true);
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.out, "Cannot write " + std::string(kDosLord) + "3RDPARTY.DAT.\r\n");
+  EXPECT_EQ(r.err, "orvecfg: " + tree.Host(kList) + ": " + std::strerror(EACCES) + "\n");
+  EXPECT_EQ(tree.Read(kList), kOthers);
+  chmod(tree.Host(kLord).c_str(), 0755);
+}
+
+}  // namespace
+}  // namespace orvtest
