@@ -15,6 +15,8 @@
 
 namespace {
 constexpr int kPageLines = 20;
+constexpr int kMostRuns = 64;
+constexpr std::string_view kPause = "-- Enter for more, Q to stop -- ";
 }
 
 void ViewActivityLog() {
@@ -32,14 +34,23 @@ void ViewActivityLog() {
   std::int64_t shown = 0;
   const bool own_characters = ConsoleTakesUtf8();
   std::string shown_line;
+  std::string_view runs[kMostRuns];
   while (!AtEnd(log)) {
     // Lines that go out as they stand in the file go to the console as one
-    // run, up to the next pause.
-    int run = kPageLines - static_cast<int>(shown % kPageLines);
-    std::string_view plain = own_characters ? std::string_view() : TakePlainLines(log, &run);
-    if (!plain.empty()) {
-      ConsoleWriteInPlace(plain);  // shown from the read block, until its next read
-      shown += run;
+    // run, up to the next pause. Once the input has ended no reply is read
+    // at a pause, and the runs of the whole read block go at once, each but
+    // the last with the pause after it.
+    int first = kPageLines - static_cast<int>(shown % kPageLines);
+    int most = ConsoleInputEnded() ? kMostRuns : 1;
+    int last = 0;
+    int count = own_characters ? 0 : TakePlainRuns(log, first, kPageLines, runs, most, &last);
+    if (count > 0) {
+      for (int k = 0; k + 1 < count; ++k) {
+        ConsoleWriteInPlace(runs[k]);  // shown from the read block, until its next read
+        ConsoleWrite(kPause);
+      }
+      ConsoleWriteInPlace(runs[count - 1]);
+      shown += count == 1 ? last : first + (count - 2) * kPageLines + last;
     } else {
       if (own_characters) {
         shown_line.clear();
@@ -51,7 +62,7 @@ void ViewActivityLog() {
       ++shown;
     }
     if (shown % kPageLines == 0) {
-      ConsoleWrite("-- Enter for more, Q to stop -- ");
+      ConsoleWrite(kPause);
       // Once the input has ended every reply is empty: none need be read.
       if (!ConsoleInputEnded() && UpperCase(ConsoleReadLine()) == "Q") break;
     }
