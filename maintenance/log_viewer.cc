@@ -3,6 +3,7 @@
 // same memory. On a terminal that takes UTF-8 the log's DOS characters are
 // shown as what they stand for; anywhere else its bytes go out as they are.
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -35,6 +36,7 @@ void ViewActivityLog() {
   const bool own_characters = ConsoleTakesUtf8();
   std::string shown_line;
   std::string_view runs[kMostRuns];
+  std::string_view shown_texts[2 * kMostRuns];  // the runs with the pauses between them
   while (!AtEnd(log)) {
     // Lines that go out as they stand in the file go to the console as one
     // run, up to the next pause. Once the input has ended no reply is read
@@ -45,11 +47,12 @@ void ViewActivityLog() {
     int last = 0;
     int count = own_characters ? 0 : TakePlainRuns(log, first, kPageLines, runs, most, &last);
     if (count > 0) {
-      for (int k = 0; k + 1 < count; ++k) {
-        ConsoleWriteInPlace(runs[k]);  // shown from the read block, until its next read
-        ConsoleWrite(kPause);
+      std::size_t texts = 0;
+      for (int k = 0; k < count; ++k) {
+        if (k > 0) shown_texts[texts++] = kPause;
+        shown_texts[texts++] = runs[k];
       }
-      ConsoleWriteInPlace(runs[count - 1]);
+      ConsoleWriteInPlace(std::span(shown_texts, texts));  // from the read block, until its next read
       shown += count == 1 ? last : first + (count - 2) * kPageLines + last;
     } else {
       if (own_characters) {
