@@ -70,9 +70,9 @@ void ExpectAsModel(const std::string& bytes, int first, int page, int most, cons
 
 std::string Line(std::size_t chars, const char* end = "\r\n") { return std::string(chars, 'x') + end; }
 
-TEST(PlainRun, PortableFormAlwaysThere) { EXPECT_TRUE(RunScanAvailable(RunScan::kPortable)); }
+TEST(PlainRuns, PortableFormAlwaysThere) { EXPECT_TRUE(RunScanAvailable(RunScan::kPortable)); }
 
-TEST(PlainRun, LineEndsAtBlockEdgesAndLimits) {
+TEST(PlainRuns, LineEndsAtBlockEdgesAndLimits) {
   // Blocks are the 64 bytes from the start of the bytes given.
   struct Case {
     const char* what;
@@ -119,7 +119,7 @@ TEST(PlainRun, LineEndsAtBlockEdgesAndLimits) {
   }
 }
 
-TEST(PlainRun, RandomLogsAsTheModel) {
+TEST(PlainRuns, RandomLogsAsTheModel) {
   // Mostly plain lines of 0 to 90 characters with, now and then, a line end
   // of another kind, a Ctrl-Z, a control code or a line near the limit;
   // every start offset moves the blocks against the lines, and the counts
