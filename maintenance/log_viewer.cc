@@ -21,9 +21,9 @@ constexpr std::string_view kPause = "-- Enter for more, Q to stop -- ";
 }
 
 void ViewActivityLog() {
-  // A log may be long: it is read in blocks of 128 KiB, in few reads. The
+  // A log may be long: it is read in blocks of 256 KiB, in few reads. The
   // block outlives the file, whose close lets go of the lines shown from it.
-  char block[1 << 17];
+  char block[1 << 18];
   TextFile log;
   UseReadBuffer(log, block, sizeof block);
   OpenForReading(log, ActivityLogFilePath());

@@ -539,7 +539,7 @@ class PosixSystem : public HostSystemBase {
   // Hands the pieces to standard output in as few calls as the system
   // takes, in their order.
   static void WriteOutMany(const ConsoleBuffer::Piece* pieces, std::size_t count) {
-    constexpr std::size_t kMost = 256;
+    constexpr std::size_t kMost = 512;
     struct iovec iov[kMost];
     while (count > 0) {
       std::size_t held = count < kMost ? count : kMost;  // iov[0, held) still to go
