@@ -53,31 +53,35 @@ void BM_ReadLineLongLines(benchmark::State& state) {
 BENCHMARK(BM_ReadLineLongLines)->Unit(benchmark::kMillisecond);
 
 // The viewer's run search alone, in pages of 20 lines, in the portable form
-// (0) and the wide one (1) where the processor has it. Each round copies the
-// next 128 KiB of an 8 MB log into a block, as a read would, so that the
-// processor can't learn where the line ends of a few blocks fall.
-void BM_PlainRun(benchmark::State& state) {
+// (0) and the wide one (1) where the processor has it, a run at a time (as
+// while replies are read at the pauses) and the runs of the whole block at
+// once (as once the input has ended). Each round copies the next 128 KiB of
+// an 8 MB log into a block, as a read would, so that the processor can't
+// learn where the line ends of a few blocks fall.
+void BM_PlainRuns(benchmark::State& state) {
   RunScan scan = state.range(0) == 0 ? RunScan::kPortable : RunScan::kWide;
+  const int most = static_cast<int>(state.range(1));
   if (!RunScanAvailable(scan)) return state.SkipWithError("the processor lacks this form");
   constexpr std::size_t kBlock = 1 << 17;
   const std::string log = orvbench::ActivityLog(130000);
   std::string block(kBlock, ' ');
+  std::size_t ends[64];
   std::size_t from = 0;
   for (auto _ : state) {
     if (from + kBlock > log.size()) from = 0;
     std::memcpy(block.data(), log.data() + from, kBlock);
     std::size_t at = 0;
     for (;;) {
-      int lines = 0;
-      std::size_t n = PlainRunWith(scan, block.data() + at, kBlock - at, 20, &lines);
-      if (lines == 0) break;
-      at += n;
+      int last = 0;
+      int runs = PlainRunsWith(scan, block.data() + at, kBlock - at, 20, 20, ends, most, &last);
+      if (runs == 0) break;
+      at += ends[runs - 1];
     }
     from += at;
     benchmark::DoNotOptimize(at);
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kBlock));
 }
-BENCHMARK(BM_PlainRun)->Arg(0)->Arg(1);
+BENCHMARK(BM_PlainRuns)->ArgsProduct({{0, 1}, {1, 64}});
 
 }  // namespace

@@ -3,6 +3,7 @@
 // same memory. On a terminal that takes UTF-8 the log's DOS characters are
 // shown as what they stand for; anywhere else its bytes go out as they are.
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -15,12 +16,14 @@
 
 namespace {
 constexpr int kPageLines = 20;
+constexpr int kMostRuns = 64;
+constexpr std::string_view kPause = "-- Enter for more, Q to stop -- ";
 }
 
 void ViewActivityLog() {
-  // A log may be long: it is read in blocks of 128 KiB, in few reads. The
+  // A log may be long: it is read in blocks of 256 KiB, in few reads. The
   // block outlives the file, whose close lets go of the lines shown from it.
-  char block[1 << 17];
+  char block[1 << 18];
   TextFile log;
   UseReadBuffer(log, block, sizeof block);
   OpenForReading(log, ActivityLogFilePath());
@@ -32,14 +35,25 @@ void ViewActivityLog() {
   std::int64_t shown = 0;
   const bool own_characters = ConsoleTakesUtf8();
   std::string shown_line;
+  std::string_view runs[kMostRuns];
+  std::string_view shown_texts[2 * kMostRuns];  // the runs with the pauses between them
   while (!AtEnd(log)) {
     // Lines that go out as they stand in the file go to the console as one
-    // run, up to the next pause.
-    int run = kPageLines - static_cast<int>(shown % kPageLines);
-    std::string_view plain = own_characters ? std::string_view() : TakePlainLines(log, &run);
-    if (!plain.empty()) {
-      ConsoleWriteInPlace(plain);  // shown from the read block, until its next read
-      shown += run;
+    // run, up to the next pause. Once the input has ended no reply is read
+    // at a pause, and the runs of the whole read block go at once, each but
+    // the last with the pause after it.
+    int first = kPageLines - static_cast<int>(shown % kPageLines);
+    int most = ConsoleInputEnded() ? kMostRuns : 1;
+    int last = 0;
+    int count = own_characters ? 0 : TakePlainRuns(log, first, kPageLines, runs, most, &last);
+    if (count > 0) {
+      std::size_t texts = 0;
+      for (int k = 0; k < count; ++k) {
+        if (k > 0) shown_texts[texts++] = kPause;
+        shown_texts[texts++] = runs[k];
+      }
+      ConsoleWriteInPlace(std::span(shown_texts, texts));  // from the read block, until its next read
+      shown += count == 1 ? last : first + (count - 2) * kPageLines + last;
     } else {
       if (own_characters) {
         shown_line.clear();
@@ -51,7 +65,7 @@ void ViewActivityLog() {
       ++shown;
     }
     if (shown % kPageLines == 0) {
-      ConsoleWrite("-- Enter for more, Q to stop -- ");
+      ConsoleWrite(kPause);
       // Once the input has ended every reply is empty: none need be read.
       if (!ConsoleInputEnded() && UpperCase(ConsoleReadLine()) == "Q") break;
     }

@@ -223,9 +223,9 @@ TEST(LogViewer, PausesStayEveryTwentyLinesInALongLog) {
 }
 
 // A log of many read blocks, mostly plain lines among lines of every other
-// kind, viewed with replies read at the pauses and Q late in it: what is
-// shown is each line by the line rules, then CR LF, and a pause after every
-// twentieth, up to the Q.
+// kind: what is shown is each line by the line rules, then CR LF, and a pause
+// after every twentieth, up to a Q late in it read at a pause; or, once the
+// input has ended early, to the end of the log, no reply read any more.
 TEST(LogViewer, LongMixedLogAsTheLineRulesSay) {
   const char* kOdd[] = {"\n", "\r", "\n\r", "\t\r\n", "\r\r\n"};
   std::string log;
@@ -238,23 +238,32 @@ TEST(LogViewer, LongMixedLogAsTheLineRulesSay) {
   std::vector<std::string> lines = orvtest::ModelLines(log);
   const std::size_t pages = lines.size() / 20;
   ASSERT_GT(pages, 200u);
-  const std::size_t stop = pages - 100;  // the Q comes at this pause
-  std::string replies;
-  for (std::size_t k = 1; k < stop; ++k) replies += k % 3 == 0 ? "go on\n" : "\n";
-  replies += "q\n";
-  std::string shown;
-  for (std::size_t k = 0; k < stop * 20; ++k) {
-    shown += lines[k] + "\r\n";
-    if ((k + 1) % 20 == 0) shown += kPause;
+  for (bool quits : {true, false}) {
+    SCOPED_TRACE(quits ? "Q late in the log" : "input ended at the third pause");
+    std::string replies;
+    std::size_t upto = lines.size();
+    if (quits) {
+      const std::size_t stop = pages - 100;  // the Q comes at this pause
+      for (std::size_t k = 1; k < stop; ++k) replies += k % 3 == 0 ? "go on\n" : "\n";
+      replies += "q\nQ\n";
+      upto = stop * 20;
+    } else {
+      replies = "\n\n";
+    }
+    std::string shown;
+    for (std::size_t k = 0; k < upto; ++k) {
+      shown += lines[k] + "\r\n";
+      if ((k + 1) % 20 == 0) shown += kPause;
+    }
+    GameTree tree;
+    tree.Write(kLog, log);
+    orvtest::RunResult r = tree.Run({}, "V\n" + replies);
+    EXPECT_EQ(r.code, 0);
+    const std::string expected = Transcript(shown);
+    EXPECT_TRUE(r.out == expected) << "the transcript differs from byte "
+                                   << std::mismatch(r.out.begin(), r.out.end(), expected.begin(), expected.end()).first -
+                                          r.out.begin();
   }
-  GameTree tree;
-  tree.Write(kLog, log);
-  orvtest::RunResult r = tree.Run({}, "V\n" + replies + "Q\n");
-  EXPECT_EQ(r.code, 0);
-  const std::string expected = Transcript(shown);
-  EXPECT_TRUE(r.out == expected) << "the transcript differs from byte "
-                                 << std::mismatch(r.out.begin(), r.out.end(), expected.begin(), expected.end()).first -
-                                        r.out.begin();
 }
 
 // Failures of the file operations are reported in the jobs' own words, or not at

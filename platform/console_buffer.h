@@ -147,7 +147,7 @@ class ConsoleBuffer {
   // Bytes shorter than this are copied rather than left in place.
   static constexpr std::size_t kLeftInPlace = 256;
   // At most so many pieces wait for a Flush.
-  static constexpr std::size_t kPieces = 256;
+  static constexpr std::size_t kPieces = 512;
 
   // The block's bytes since the last piece become a piece of their own.
   void EndOwnPiece() {

@@ -113,6 +113,10 @@ class System {
   // close of a file or the next console read: a system may hand them over
   // from where they lie, and then does so before any of those.
   virtual void ConsoleOutInPlace(std::string_view bytes) { ConsoleOut(bytes); }
+  // ConsoleOutInPlace of `count` texts, one after another.
+  virtual void ConsoleOutManyInPlace(const std::string_view* texts, std::size_t count) {
+    for (std::size_t k = 0; k < count; ++k) ConsoleOutInPlace(texts[k]);
+  }
   // The bytes and then CR LF.
   virtual void ConsoleOutLine(std::string_view bytes) {
     ConsoleOut(bytes);

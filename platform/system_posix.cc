@@ -495,6 +495,9 @@ class PosixSystem : public HostSystemBase {
 
   void ConsoleOut(std::string_view bytes) override { console_.Out(bytes); }
   void ConsoleOutInPlace(std::string_view bytes) override { console_.OutInPlace(bytes); }
+  void ConsoleOutManyInPlace(const std::string_view* texts, std::size_t count) override {
+    for (std::size_t k = 0; k < count; ++k) console_.OutInPlace(texts[k]);
+  }
   void ConsoleOutLine(std::string_view bytes) override { console_.OutLine(bytes); }
   void ConsoleFlush() override { console_.Flush(); }
   bool ConsoleInputEnded() override { return console_.InputEnded(); }
@@ -587,32 +590,33 @@ class PosixSystem : public HostSystemBase {
   // Hands the pieces to standard output in as few calls as the system
   // takes, in their order.
   static void WriteOutMany(const ConsoleBuffer::Piece* pieces, std::size_t count) {
-    constexpr std::size_t kMost = 256;
+    constexpr std::size_t kMost = 512;
     struct iovec iov[kMost];
-    std::size_t next = 0;  // the first piece not yet in iov
-    std::size_t held = 0;  // iov[0, held) still to go
-    for (;;) {
-      for (; held < kMost && next < count; ++next) {
-        if (pieces[next].size == 0) continue;
-        iov[held++] = {const_cast<char*>(pieces[next].bytes), pieces[next].size};
+    while (count > 0) {
+      std::size_t held = count < kMost ? count : kMost;  // iov[0, held) still to go
+      std::size_t left = 0;                               // their bytes
+      for (std::size_t k = 0; k < held; ++k) {
+        iov[k] = {const_cast<char*>(pieces[k].bytes), pieces[k].size};
+        left += pieces[k].size;
       }
-      if (held == 0) return;
-      ssize_t n = writev(1, iov, static_cast<int>(held));
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0 && errno == EAGAIN) {
-        Await(1, POLLOUT);
-        continue;
+      pieces += held;
+      count -= held;
+      struct iovec* at = iov;
+      while (left > 0) {
+        ssize_t n = writev(1, at, static_cast<int>(held));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EAGAIN) {
+          Await(1, POLLOUT);
+          continue;
+        }
+        if (n <= 0) return;  // a console never fails: what can't go is dropped
+        auto done = static_cast<std::size_t>(n);
+        left -= done;
+        if (left == 0) break;
+        for (; done >= at->iov_len; ++at, --held) done -= at->iov_len;
+        at->iov_base = static_cast<char*>(at->iov_base) + done;
+        at->iov_len -= done;
       }
-      if (n <= 0) return;  // a console never fails: what can't go is dropped
-      auto done = static_cast<std::size_t>(n);
-      std::size_t k = 0;
-      for (; k < held && done >= iov[k].iov_len; ++k) done -= iov[k].iov_len;
-      if (k < held) {
-        iov[k].iov_base = static_cast<char*>(iov[k].iov_base) + done;
-        iov[k].iov_len -= done;
-      }
-      std::memmove(iov, iov + k, (held - k) * sizeof iov[0]);
-      held -= k;
     }
   }
 

@@ -20,6 +20,11 @@ void ConsoleWriteInPlace(std::string_view text) {
   platform::Sys().ConsoleOutInPlace(text);
 }
 
+void ConsoleWriteInPlace(std::span<const std::string_view> texts) {
+  if (ErrorPending()) return;
+  platform::Sys().ConsoleOutManyInPlace(texts.data(), texts.size());
+}
+
 void ConsoleWriteLine(std::string_view text) {
   if (ErrorPending()) return;
   platform::Sys().ConsoleOutLine(text);

@@ -3,6 +3,7 @@
 // error is pending.
 #pragma once
 
+#include <span>
 #include <string_view>
 
 #include "base/text.h"
@@ -13,6 +14,8 @@ void ConsoleWriteLine(std::string_view text);
 // close of a file or the next console read, such as lines in a file's read
 // buffer: they may be shown from where they lie, without a copy.
 void ConsoleWriteInPlace(std::string_view text);
+// ConsoleWriteInPlace of each text in turn, at the cost of one call.
+void ConsoleWriteInPlace(std::span<const std::string_view> texts);
 // The typed line without its line end, at most 254 characters; an empty line
 // at the end of input.
 Text ConsoleReadLine();

@@ -17,7 +17,7 @@ static_assert(kLongestPlainLine == Text::kMax);
 #if defined(ORV_WIDE_SCAN)
 #include <cpuid.h>
 
-std::size_t PlainRunWide(const char* p, std::size_t n, int wanted, int* lines);
+int PlainRunsWide(const char* p, std::size_t n, int first, int page, std::size_t* ends, int most, int* last);
 #endif
 
 namespace {
@@ -68,6 +68,22 @@ std::size_t PlainRunPortable(const char* p, std::size_t n, int wanted, int* line
   }
 #endif
   return PlainTail(p, n, wanted, end, lines);
+}
+
+// The runs one after another, each searched afresh.
+int PlainRunsPortable(const char* p, std::size_t n, int first, int page, std::size_t* ends, int most, int* last) {
+  int runs = 0;
+  *last = 0;
+  std::size_t at = 0;
+  for (int wanted = first; runs < most; wanted = page) {
+    int lines = 0;
+    at += PlainRunPortable(p + at, n - at, wanted, &lines);
+    if (lines == 0) break;
+    ends[runs++] = at;
+    *last = lines;
+    if (lines < wanted) break;
+  }
+  return runs;
 }
 
 #if defined(ORV_WIDE_SCAN)
@@ -157,17 +173,18 @@ bool RunScanAvailable(RunScan scan) {
   return scan == RunScan::kPortable;
 }
 
-std::size_t PlainRunWith(RunScan scan, const char* p, std::size_t n, int wanted, int* lines) {
+int PlainRunsWith(RunScan scan, const char* p, std::size_t n, int first, int page, std::size_t* ends, int most,
+                  int* last) {
 #if defined(ORV_WIDE_SCAN)
-  if (scan == RunScan::kWide) return PlainRunWide(p, n, wanted, lines);
+  if (scan == RunScan::kWide) return PlainRunsWide(p, n, first, page, ends, most, last);
 #endif
   (void)scan;
-  return PlainRunPortable(p, n, wanted, lines);
+  return PlainRunsPortable(p, n, first, page, ends, most, last);
 }
 
-std::size_t PlainRun(const char* p, std::size_t n, int wanted, int* lines) {
+int PlainRuns(const char* p, std::size_t n, int first, int page, std::size_t* ends, int most, int* last) {
 #if defined(ORV_WIDE_SCAN)
-  if (WideScanAvailable()) return PlainRunWide(p, n, wanted, lines);
+  if (WideScanAvailable()) return PlainRunsWide(p, n, first, page, ends, most, last);
 #endif
-  return PlainRunPortable(p, n, wanted, lines);
+  return PlainRunsPortable(p, n, first, page, ends, most, last);
 }

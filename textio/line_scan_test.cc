@@ -4,26 +4,39 @@
 
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
 
 // The run search written from its rule, a line at a time: a line ends in CR
 // LF with both in the bytes, holds no other CR, LF or Ctrl-Z, and at most
-// 255 characters.
-std::size_t ModelRun(const std::string& bytes, int wanted, int* lines) {
-  *lines = 0;
+// 255 characters. The lines are cut into runs of `first`, then `page` lines.
+std::vector<std::size_t> ModelRuns(const std::string& bytes, int first, int page, int most, int* last) {
+  std::vector<std::size_t> ends;
+  *last = 0;
   std::size_t start = 0;
-  while (*lines < wanted) {
+  int lines = 0;  // in the run being filled
+  int wanted = first;
+  while (static_cast<int>(ends.size()) < most) {
     std::size_t k = bytes.find_first_of(std::string("\r\n\x1a", 3), start);
     if (k == std::string::npos || k - start > 255 || bytes[k] != '\r' || k + 1 >= bytes.size() ||
         bytes[k + 1] != '\n') {
       break;
     }
     start = k + 2;
-    ++*lines;
+    if (++lines == wanted) {
+      ends.push_back(start);
+      *last = lines;
+      lines = 0;
+      wanted = page;
+    }
   }
-  return start;
+  if (lines > 0) {
+    ends.push_back(start);
+    *last = lines;
+  }
+  return ends;
 }
 
 std::vector<RunScan> Scans() {
@@ -38,23 +51,28 @@ const char* Name(RunScan s) { return s == RunScan::kWide ? "wide" : "portable"; 
 
 // Runs every scan over `bytes` (copied to a buffer of their exact size, so
 // that a read past them shows under the sanitizers) and holds it to the model.
-void ExpectAsModel(const std::string& bytes, int wanted, const std::string& what) {
-  int model_lines = 0;
-  std::size_t model_end = ModelRun(bytes, wanted, &model_lines);
+void ExpectAsModel(const std::string& bytes, int first, int page, int most, const std::string& what) {
+  int model_last = 0;
+  std::vector<std::size_t> model = ModelRuns(bytes, first, page, most, &model_last);
   std::vector<char> buf(bytes.begin(), bytes.end());
   for (RunScan s : Scans()) {
-    int lines = -1;
-    std::size_t end = PlainRunWith(s, buf.data(), buf.size(), wanted, &lines);
-    EXPECT_EQ(lines, model_lines) << Name(s) << ": " << what << ", wanted " << wanted;
-    EXPECT_EQ(end, model_end) << Name(s) << ": " << what << ", wanted " << wanted;
+    int last = -1;
+    std::vector<std::size_t> ends(static_cast<std::size_t>(most), 0);
+    int runs = PlainRunsWith(s, buf.data(), buf.size(), first, page, ends.data(), most, &last);
+    ASSERT_GE(runs, 0);
+    ends.resize(static_cast<std::size_t>(runs));
+    std::string where = std::string(Name(s)) + ": " + what + ", runs of " + std::to_string(first) + " then " +
+                        std::to_string(page) + ", at most " + std::to_string(most);
+    EXPECT_EQ(ends, model) << where;
+    EXPECT_EQ(last, model_last) << where;
   }
 }
 
 std::string Line(std::size_t chars, const char* end = "\r\n") { return std::string(chars, 'x') + end; }
 
-TEST(PlainRun, PortableFormAlwaysThere) { EXPECT_TRUE(RunScanAvailable(RunScan::kPortable)); }
+TEST(PlainRuns, PortableFormAlwaysThere) { EXPECT_TRUE(RunScanAvailable(RunScan::kPortable)); }
 
-TEST(PlainRun, LineEndsAtBlockEdgesAndLimits) {
+TEST(PlainRuns, LineEndsAtBlockEdgesAndLimits) {
   // Blocks are the 64 bytes from the start of the bytes given.
   struct Case {
     const char* what;
@@ -90,18 +108,22 @@ TEST(PlainRun, LineEndsAtBlockEdgesAndLimits) {
   // lies in a whole block.
   const std::string more = Line(60) + Line(61) + Line(62) + Line(63) + Line(64);
   for (const Case& c : cases) {
-    for (int wanted : {0, 1, 2, 3, 5, 20, 1000}) {
-      ExpectAsModel(c.bytes, wanted, c.what);
-      ExpectAsModel(c.bytes + more, wanted, std::string(c.what) + ", more after");
+    for (int wanted : {1, 2, 3, 5, 20, 1000}) {
+      ExpectAsModel(c.bytes, wanted, wanted, 1, c.what);
+      ExpectAsModel(c.bytes + more, wanted, wanted, 1, std::string(c.what) + ", more after");
+    }
+    for (auto [first, page, most] : {std::tuple{1, 1, 64}, {2, 3, 4}, {3, 1, 2}, {5, 2, 64}, {20, 20, 64}}) {
+      ExpectAsModel(c.bytes, first, page, most, c.what);
+      ExpectAsModel(c.bytes + more, first, page, most, std::string(c.what) + ", more after");
     }
   }
 }
 
-TEST(PlainRun, RandomLogsAsTheModel) {
+TEST(PlainRuns, RandomLogsAsTheModel) {
   // Mostly plain lines of 0 to 90 characters with, now and then, a line end
   // of another kind, a Ctrl-Z, a control code or a line near the limit;
-  // every start offset moves the blocks against the lines, and the count
-  // wanted ends runs anywhere.
+  // every start offset moves the blocks against the lines, and the counts
+  // wanted end runs anywhere.
   const char* kOdd[] = {"\n", "\r", "\n\r", "\x1a", "\t", "\r\r\n"};
   for (unsigned seed = 1; seed <= 40; ++seed) {
     std::mt19937 random(seed);
@@ -115,8 +137,10 @@ TEST(PlainRun, RandomLogsAsTheModel) {
     for (int round = 0; round < 40; ++round) {
       std::size_t from = random() % 200;
       std::size_t size = random() % (bytes.size() - from);
-      int wanted = round % 4 == 0 ? 1 << 30 : 1 + static_cast<int>(random() % 60);
-      ExpectAsModel(bytes.substr(from, size), wanted,
+      int first = round % 4 == 0 ? 1 << 30 : 1 + static_cast<int>(random() % 60);
+      int page = 1 + static_cast<int>(random() % 30);
+      int most = round % 2 == 0 ? 1 : 1 + static_cast<int>(random() % 100);
+      ExpectAsModel(bytes.substr(from, size), first, page, most,
                     "seed " + std::to_string(seed) + " from " + std::to_string(from) + " size " +
                         std::to_string(size));
     }

@@ -8,77 +8,111 @@
 
 #include "textio/line_scan.h"
 
+int PlainRunsWide(const char* p, std::size_t n, int first, int page, std::size_t* ends, int most, int* last);
+
 namespace {
 
-// Bit i of lf and of cr is set where byte i of the 64 bytes is an LF or a
-// CR; eof is not 0 when they hold a Ctrl-Z.
-struct BlockMasks {
-  std::uint64_t lf;
-  std::uint64_t cr;
-  std::uint64_t eof;
+// Where a search stands: the runs cut so far, the lines the run being filled
+// holds and wants, and the end of the last line taken.
+struct Search {
+  int runs;
+  int taken;
+  int wanted;
+  std::size_t end;
 };
 
-std::uint64_t Bits(__m256i low, __m256i high, __m256i byte) {
-  auto lo = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, byte)));
-  auto hi = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, byte)));
-  return static_cast<std::uint64_t>(hi) << 32 | lo;
-}
-
-BlockMasks Masks(const char* p) {
-  __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-  __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
-  const __m256i eof = _mm256_set1_epi8(kCtrlZ);
-  __m256i eofs = _mm256_or_si256(_mm256_cmpeq_epi8(low, eof), _mm256_cmpeq_epi8(high, eof));
-  return BlockMasks{Bits(low, high, _mm256_set1_epi8('\n')), Bits(low, high, _mm256_set1_epi8('\r')),
-                    static_cast<std::uint32_t>(_mm256_movemask_epi8(eofs))};
-}
-
-// A line one character too long, with its CR, fills at least three whole
-// blocks between two LFs, however the blocks fall.
+// A line one character too long, with the LF before it, holds at least three
+// whole blocks without a CR, however the blocks fall.
 static_assert((kLongestPlainLine + 2 - 63) / 64 >= 3);
 
-// Takes whole 64-byte blocks while each holds plain line ends only: no
-// Ctrl-Z, every LF right after a CR and every CR right before an LF (a CR
-// that ends a block is held against the next one); the lines in a block are
-// counted, not followed one by one. A line of more than 255 characters spans
-// three whole blocks without an LF, so the loop stops at the third such block
-// in a row and leaves what follows to the line by line search. Only the block
-// where the wanted count is reached and a block that is not plain take a
-// branch. Returns where the lines taken end; the caller goes on line by
-// line from there.
-std::size_t PlainBlocks(const char* p, std::size_t n, int wanted, int* lines) {
-  *lines = 0;
-  if (wanted <= 0) return 0;
-  int taken = 0;
-  std::uint64_t carry = 0;  // 1 when the last block ended in a CR
-  unsigned without_lf = 0;  // bit k set when the block k blocks back had no LF
-  std::size_t i = 0;
-  for (; i + 64 <= n; i += 64) {
-    BlockMasks m = Masks(p + i);
-    without_lf = (without_lf << 1 | static_cast<unsigned>(m.lf == 0)) & 7;
-    bool plain = (m.eof | ((m.cr << 1 | carry) ^ m.lf)) == 0 && without_lf != 7;
-    int count = __builtin_popcountll(m.lf);
-    if (__builtin_expect(!plain || taken + count >= wanted, 0)) {
-      if (plain) {  // the wanted line ends in this block: at its LF
-        std::uint64_t lf = m.lf;
-        for (int k = wanted - taken; k > 1; --k) lf &= lf - 1;
-        *lines = wanted;
-        return i + static_cast<std::size_t>(__builtin_ctzll(lf)) + 1;
-      }
-      break;
+// Takes whole 64-byte blocks from s->end, a line start, while each is plain:
+// every CR in it has an LF right after it, every LF after its first byte a CR
+// right before it (the LF of a CR that ends a block is the next block's first
+// byte, checked with this one), and no Ctrl-Z. The lines of a block are
+// counted, not followed one by one, and only a block where a run ends or
+// that is not plain leaves the straight path. A line of more than 255
+// characters holds three whole blocks without a CR, so the search stops at
+// the third such block in a row and leaves what follows to the line by line
+// search.
+void TakeBlocks(const char* p, std::size_t n, int page, std::size_t* ends, int most, int* last, Search* s) {
+  const std::size_t start = s->end;
+  std::size_t i = start;
+  if (i + 65 > n || p[i] == '\n') return;  // a line start with an LF is no plain line
+  const __m256i cr = _mm256_set1_epi8('\r');
+  const __m256i lf = _mm256_set1_epi8('\n');
+  const __m256i eof = _mm256_set1_epi8(kCtrlZ);
+  int runs = s->runs;
+  int taken = s->taken;
+  int wanted = s->wanted;
+  unsigned dry = 0;  // blocks in a row without a CR
+  for (; i + 65 <= n; i += 64) {
+    __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+    __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 32));
+    __m256i low_next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 1));
+    __m256i high_next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 33));
+    __m256i cr_low = _mm256_cmpeq_epi8(low, cr);
+    __m256i cr_high = _mm256_cmpeq_epi8(high, cr);
+    __m256i odd = _mm256_or_si256(
+        _mm256_or_si256(_mm256_xor_si256(cr_low, _mm256_cmpeq_epi8(low_next, lf)),
+                        _mm256_xor_si256(cr_high, _mm256_cmpeq_epi8(high_next, lf))),
+        _mm256_or_si256(_mm256_cmpeq_epi8(low, eof), _mm256_cmpeq_epi8(high, eof)));
+    std::uint64_t crs = static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(cr_high))) << 32 |
+                        static_cast<std::uint32_t>(_mm256_movemask_epi8(cr_low));
+    dry = crs == 0 ? dry + 1 : 0;
+    if (!_mm256_testz_si256(odd, odd) || dry == 3) break;
+    int count = __builtin_popcountll(crs);
+    if (__builtin_expect(taken + count >= wanted, 0)) {
+      // Runs end in this block: each two bytes past its last CR.
+      do {
+        std::uint64_t at = crs;
+        for (int k = wanted - taken; k > 1; --k) at &= at - 1;
+        at &= ~at + 1;
+        ends[runs++] = i + static_cast<std::size_t>(__builtin_ctzll(at)) + 2;
+        *last = wanted;
+        count -= wanted - taken;
+        crs &= ~(at | (at - 1));
+        taken = 0;
+        wanted = page;
+        if (runs == most) {
+          s->runs = runs;
+          s->taken = 0;
+          s->end = ends[runs - 1];
+          return;
+        }
+      } while (count >= wanted);
     }
     taken += count;
-    carry = m.cr >> 63;
   }
-  // Past the last LF taken: within the three blocks before this one, or none.
-  *lines = taken;
-  while (i > 0 && p[i - 1] != '\n') --i;
-  return i;
+  s->runs = runs;
+  s->taken = taken;
+  s->wanted = wanted;
+  // Past the last line taken: the LF at i when block i - 1 ended in a CR,
+  // else the last LF before i, within the three blocks before it.
+  if (i == start) return;
+  if (p[i - 1] == '\r') {
+    s->end = i + 1;
+    return;
+  }
+  while (i > start && p[i - 1] != '\n') --i;
+  s->end = i;
 }
 
 }  // namespace
 
-std::size_t PlainRunWide(const char* p, std::size_t n, int wanted, int* lines) {
-  std::size_t end = PlainBlocks(p, n, wanted, lines);
-  return *lines < wanted ? PlainTail(p, n, wanted, end, lines) : end;
+int PlainRunsWide(const char* p, std::size_t n, int first, int page, std::size_t* ends, int most, int* last) {
+  Search s{0, 0, first, 0};
+  *last = 0;
+  while (s.runs < most) {
+    TakeBlocks(p, n, page, ends, most, last, &s);
+    if (s.runs == most) break;
+    // Where the blocks stopped, the run is filled line by line or ends.
+    s.end = PlainTail(p, n, s.wanted, s.end, &s.taken);
+    if (s.taken == 0) break;
+    ends[s.runs++] = s.end;
+    *last = s.taken;
+    if (s.taken < s.wanted) break;
+    s.taken = 0;
+    s.wanted = page;
+  }
+  return s.runs;
 }

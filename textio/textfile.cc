@@ -239,13 +239,26 @@ Text ReadLine(TextFile& file, bool* cut) {
 }
 
 std::string_view TakePlainLines(TextFile& file, int* lines) {
+  std::string_view run;
   int wanted = *lines;
   *lines = 0;
-  if (!Ready(file, FileState::kReading)) return {};
+  if (wanted < 1 || TakePlainRuns(file, wanted, wanted, &run, 1, lines) == 0) return {};
+  return run;
+}
+
+int TakePlainRuns(TextFile& file, int first, int page, std::string_view* runs, int most, int* last) {
+  *last = 0;
+  if (!Ready(file, FileState::kReading)) return 0;
+  std::size_t ends[64];
   const char* p = file.buf + file.pos;
-  std::size_t n = PlainRun(p, file.fill - file.pos, wanted, lines);
-  file.pos += n;
-  return std::string_view(p, n);
+  int count = PlainRuns(p, file.fill - file.pos, first, page, ends, std::min(most, 64), last);
+  std::size_t from = 0;
+  for (int k = 0; k < count; ++k) {
+    runs[k] = std::string_view(p + from, ends[k] - from);
+    from = ends[k];
+  }
+  file.pos += from;
+  return count;
 }
 
 bool AtEnd(TextFile& file) {

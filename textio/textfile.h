@@ -82,6 +82,13 @@ Text ReadLine(TextFile& file, bool* cut);
 // bytes, line ends included; *lines becomes how many (none when the next
 // line is not such a line or is not in the buffer whole).
 std::string_view TakePlainLines(TextFile& file, int* lines);
+// TakePlainLines of the runs between pauses: the plain lines ahead in the
+// read buffer, the first run up to `first` of them and each later one up to
+// `page`, at most `most` runs and 64 at a time (first, page and most at
+// least 1). Takes them; runs[k] holds the bytes of run k. Returns how many
+// runs; *last is how many lines the last holds, the only one that may hold
+// fewer than its share.
+int TakePlainRuns(TextFile& file, int first, int page, std::string_view* runs, int most, int* last);
 bool AtEnd(TextFile& file);
 void WriteText(TextFile& file, std::string_view text);
 void WriteLineEnd(TextFile& file);
