@@ -19,7 +19,12 @@ enum : int {
   kErrNoDrive = 10002,     // a drive letter that DOS_DRIVES does not map
   kErrNameTooLong = 10003,  // a name cut short, or longer than 255 characters
   kErrLocked = 10004,      // another process held the file's lock for the whole wait
+  kErrReplaced = 10005,    // another program put a file of its own under the name being replaced
 };
+
+// How long another program's hold on a file is waited out: its lock, or
+// (on Windows) an open of the file that keeps it from being replaced.
+constexpr int kHoldWaitMs = 5000;
 
 // An Append whose bytes did not land in one piece.
 constexpr std::uint64_t kScattered = ~std::uint64_t{0};
