@@ -47,8 +47,8 @@ int main(int argc, char** argv) {
   if (sys.Sync(f) != 0 || sys.Close(f) != 0) return 5;
   if (step == "closed") Stop();
   if (step == "renaming") {
-    HANDLE held = CreateFileA(target.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_EXISTING, 0, nullptr);
+    HANDLE held = CreateFileA(target.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
     if (held == INVALID_HANDLE_VALUE) return 6;
     CreateThread(nullptr, 0, StopSoon, nullptr, 0, nullptr);
   }

@@ -319,7 +319,8 @@ void CloseFile(TextFile& file) {
   int rc = Sys().CommitReplacement(file.replacement);
   // Another program's file put in place while the rename waited is a change
   // since the read; a file written whatever was there replaces it in turn.
-  for (int tries = 1; rc == platform::kErrReplaced && !file.check_stamp && tries < kChangeTries; ++tries) {
+  for (int tries = 1; rc == platform::kErrReplaced && !file.check_stamp && tries < kChangeTries;
+       ++tries) {
     rc = Sys().CommitReplacement(file.replacement);
   }
   if (rc != 0) {
