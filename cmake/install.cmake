@@ -1,43 +1,77 @@
 # Installing and packaging: `cmake --install` puts the program in bin/ and its
 # manual page in share/man/man1/ (the README, the copyright and the changelog
 # in share/doc/orvecfg/), and CPack builds a .tar.gz (and on Linux a .deb) of
-# the same files. With the tests on, ctest checks the installed tree and the
-# sandbox of scripts/try.
+# the same files. On Windows everything goes into one folder and CPack builds
+# a ZIP of it: orvecfg-<version>-win64.zip. With the tests on, ctest checks
+# the installed tree and the sandbox of scripts/try.
 include(GNUInstallDirs)
 
 set(ORVECFG_MAINTAINER "Brackenmor's Orvelt <orvecfg@orvelt.example>"
     CACHE STRING "Who answers for the packages: name <mail address>")
 
-# Where gzip is at hand the manual page and the changelog are installed
-# compressed, as Debian's packages have them (-n: no name nor time inside,
-# so that the same sources give the same bytes). Both are made when CMake
-# runs, so that installing needs nothing but the program built.
 set(orv_pkg ${PROJECT_BINARY_DIR}/package)
-configure_file(${PROJECT_SOURCE_DIR}/cmake/debian/changelog.in ${orv_pkg}/changelog @ONLY)
-set(orv_man ${PROJECT_SOURCE_DIR}/docs/orvecfg.1)
-set(orv_changelog ${orv_pkg}/changelog)
-find_program(ORV_GZIP gzip)
-if(ORV_GZIP)
-  set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${orv_man})
-  foreach(file orv_man orv_changelog)
-    get_filename_component(name ${${file}} NAME)
-    execute_process(COMMAND ${ORV_GZIP} -9nc INPUT_FILE ${${file}} OUTPUT_FILE ${orv_pkg}/${name}.gz
-                    COMMAND_ERROR_IS_FATAL ANY)
-    set(${file} ${orv_pkg}/${name}.gz)
-  endforeach()
-endif()
+if(WIN32)
+  # Windows: one folder of DOS names, the program beside its README, its
+  # copyright and its manual page as plain text, each text with CR LF line
+  # ends. The manual page is set by groff (groff-base) when CMake runs.
+  set(orv_texts ${orv_pkg}/windows)
+  file(MAKE_DIRECTORY ${orv_texts})
+  function(orv_dos_text content name)
+    string(REPLACE "\r\n" "\n" content "${content}")
+    string(REPLACE "\n" "\r\n" content "${content}")
+    file(WRITE ${orv_texts}/${name} "${content}")
+  endfunction()
+  set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+               ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/cmake/debian/copyright
+               ${PROJECT_SOURCE_DIR}/docs/orvecfg.1)
+  file(READ ${PROJECT_SOURCE_DIR}/README.md readme)
+  orv_dos_text("${readme}" README.TXT)
+  file(READ ${PROJECT_SOURCE_DIR}/cmake/debian/copyright copyright)
+  orv_dos_text("${copyright}" COPYRIGHT.TXT)
+  set(orv_win_files ${orv_texts}/README.TXT ${orv_texts}/COPYRIGHT.TXT)
+  find_program(ORV_GROFF groff)
+  if(ORV_GROFF)
+    # Plain characters: no overstrikes, no escape sequences.
+    execute_process(COMMAND ${ORV_GROFF} -t -man -Tascii -P-cbou ${PROJECT_SOURCE_DIR}/docs/orvecfg.1
+                    OUTPUT_VARIABLE manual COMMAND_ERROR_IS_FATAL ANY)
+    orv_dos_text("${manual}" ORVECFG.TXT)
+    list(APPEND orv_win_files ${orv_texts}/ORVECFG.TXT)
+  else()
+    message(STATUS "groff not found (groff-base): the Windows package holds no manual page")
+  endif()
+  install(TARGETS orvecfg RUNTIME DESTINATION .)
+  install(FILES ${orv_win_files} DESTINATION .)
+else()
+  # Where gzip is at hand the manual page and the changelog are installed
+  # compressed, as Debian's packages have them (-n: no name nor time inside,
+  # so that the same sources give the same bytes). Both are made when CMake
+  # runs, so that installing needs nothing but the program built.
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/debian/changelog.in ${orv_pkg}/changelog @ONLY)
+  set(orv_man ${PROJECT_SOURCE_DIR}/docs/orvecfg.1)
+  set(orv_changelog ${orv_pkg}/changelog)
+  find_program(ORV_GZIP gzip)
+  if(ORV_GZIP)
+    set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${orv_man})
+    foreach(file orv_man orv_changelog)
+      get_filename_component(name ${${file}} NAME)
+      execute_process(COMMAND ${ORV_GZIP} -9nc INPUT_FILE ${${file}} OUTPUT_FILE ${orv_pkg}/${name}.gz
+                      COMMAND_ERROR_IS_FATAL ANY)
+      set(${file} ${orv_pkg}/${name}.gz)
+    endforeach()
+  endif()
 
-install(TARGETS orvecfg RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${orv_man} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/cmake/debian/copyright ${orv_changelog}
-        DESTINATION ${CMAKE_INSTALL_DOCDIR})
-# Debian's package checker reads its overrides under /usr only: they go
-# into the .deb and into an install to /usr.
-install(CODE "
-  if(CMAKE_INSTALL_PREFIX STREQUAL \"/usr\")
-    file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/share/lintian/overrides\" TYPE FILE
-         RENAME orvecfg FILES \"${PROJECT_SOURCE_DIR}/cmake/debian/lintian-overrides\")
-  endif()")
+  install(TARGETS orvecfg RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES ${orv_man} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/cmake/debian/copyright ${orv_changelog}
+          DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  # Debian's package checker reads its overrides under /usr only: they go
+  # into the .deb and into an install to /usr.
+  install(CODE "
+    if(CMAKE_INSTALL_PREFIX STREQUAL \"/usr\")
+      file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/share/lintian/overrides\" TYPE FILE
+           RENAME orvecfg FILES \"${PROJECT_SOURCE_DIR}/cmake/debian/lintian-overrides\")
+    endif()")
+endif()
 
 set(CPACK_PACKAGE_NAME orvecfg)
 set(CPACK_PACKAGE_VENDOR "Brackenmor's Orvelt")
@@ -53,6 +87,10 @@ set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
 set(CPACK_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR})
 set(CPACK_STRIP_FILES ON)
 set(CPACK_GENERATOR TGZ)
+if(WIN32)
+  set(CPACK_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-win64)
+  set(CPACK_GENERATOR ZIP)
+endif()
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
   list(APPEND CPACK_GENERATOR DEB)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

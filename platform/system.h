@@ -20,7 +20,12 @@ enum : int {
   kErrNameTooLong = 10003,  // a name cut short, or longer than 255 characters
   kErrLocked = 10004,      // another process held the file's lock for the whole wait
   kErrRefused = 10005,     // a run as root kept to what the accounts of the file's folder could do
+  kErrReplaced = 10006,    // another program put a file of its own under the name being replaced
 };
+
+// How long another program's hold on a file is waited out: its lock, or
+// (on Windows) an open of the file that keeps it from being replaced.
+constexpr int kHoldWaitMs = 5000;
 
 // An Append whose bytes did not land in one piece.
 constexpr std::uint64_t kScattered = ~std::uint64_t{0};

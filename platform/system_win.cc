@@ -1,10 +1,11 @@
 // The host system on Windows, where DOS names are native: files opened by
 // their names as given (drive letters, backslashes and the system's own
-// case-insensitivity) in the OEM code page, the system's read-only attribute, durable replacement
-// by ReplaceFileW (which keeps the old file's attributes and security) or,
-// for a new file, MoveFileEx, and a console of raw bytes on the standard
-// handles.
+// case-insensitivity) in the OEM code page, the system's read-only attribute,
+// replacement by one rename of the new file's handle over the old name (the
+// new file given the old one's attributes, security and spelling first), and
+// a console of raw bytes on the standard handles.
 #include <windows.h>
+#include <aclapi.h>
 
 #include <algorithm>
 #include <cstring>
@@ -43,17 +44,33 @@ DWORD Attributes(const std::string& name, bool for_write, int* rc) {
 
 bool Missing(int rc) { return rc == ERROR_FILE_NOT_FOUND; }
 
-// The full path of an existing file with its last part spelled as on disk,
-// so that replacing 3rdparty.dat by the name 3RDPARTY.DAT keeps its case.
-std::wstring AsOnDisk(const std::string& name) {
-  std::wstring full = FullPath(name);
-  WIN32_FIND_DATAW found;
-  HANDLE h = FindFirstFileW(full.c_str(), &found);
-  if (h == INVALID_HANDLE_VALUE) return full;
-  FindClose(h);
-  std::size_t slash = full.find_last_of(L"\\/");
-  return full.substr(0, slash == std::wstring::npos ? 0 : slash + 1) + found.cFileName;
+// True for a name in one of the system's device forms (\\?\..., \\.\...,
+// \??\...), which reach files past the DOS rules: no DOS program can use a
+// folder named so, and the program touches no file by such a name.
+bool DeviceForm(const std::string& name) {
+  auto sep = [&name](std::size_t k) { return k < name.size() && (name[k] == '\\' || name[k] == '/'); };
+  if (sep(0) && sep(1) && name.size() >= 3 && (name[2] == '?' || name[2] == '.') && (name.size() == 3 || sep(3))) {
+    return true;
+  }
+  return sep(0) && name.size() >= 4 && name[1] == '?' && name[2] == '?' && sep(3);
 }
+
+// A full path in a device form as its plain DOS form, which names the same
+// file: \\?\C:\... as C:\..., \\?\UNC\server\... as \\server\.... A program
+// started by such a path is told it so, and would otherwise refuse its own
+// folder. Anything else is left as it is.
+std::string PlainForm(const std::string& path) {
+  if (!DeviceForm(path) || path.size() < 4) return path;
+  std::string rest = path.substr(4);
+  if (rest.size() >= 3 && rest[1] == ':' && rest[2] == '\\' && rest.size() < MAX_PATH) return rest;
+  if (rest.size() > 4 && lstrcmpiA(rest.substr(0, 4).c_str(), "UNC\\") == 0 && rest.size() - 2 < MAX_PATH) {
+    return "\\\\" + rest.substr(4);
+  }
+  return path;
+}
+
+// Refused names read as a folder that is not there.
+constexpr int kErrRefusedName = ERROR_PATH_NOT_FOUND;
 
 FileStamp StampOf(const BY_HANDLE_FILE_INFORMATION& info) {
   FileStamp s;
@@ -69,6 +86,7 @@ FileStamp StampOf(const BY_HANDLE_FILE_INFORMATION& info) {
 // The stamp of the file a path leads to; a missing one is no error.
 int StampPath(const std::string& path, FileStamp* stamp) {
   *stamp = FileStamp{};
+  if (DeviceForm(path)) return 0;
   HANDLE h = CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                          nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
@@ -153,6 +171,149 @@ bool TryLock(HANDLE h) {
   return LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at) != 0;
 }
 
+// What a replacement keeps of the file it replaces, read through one handle
+// of the file that the target's name opens.
+struct OldFile {
+  bool exists = false;
+  DWORD volume = 0;
+  std::uint64_t index = 0;
+  FILE_BASIC_INFO basic{};
+  std::wstring name;  // full path, its last part spelled as the file's own
+  PSECURITY_DESCRIPTOR security = nullptr;
+  PSID owner = nullptr;  // within `security`
+  PACL dacl = nullptr;
+  bool dacl_protected = false;
+
+  OldFile() = default;
+  OldFile(const OldFile&) = delete;
+  OldFile& operator=(const OldFile&) = delete;
+  ~OldFile() {
+    if (security != nullptr) LocalFree(security);
+  }
+};
+
+// The last part of a path, after its last backslash.
+std::wstring LastPart(const std::wstring& path) {
+  std::size_t slash = path.find_last_of(L"\\/");
+  return slash == std::wstring::npos ? path : path.substr(slash + 1);
+}
+
+// Reads what `old` holds of the file that `target` opens; a missing file is
+// no error. The name keeps the spelling of the file that the name chose: in
+// a folder that tells case, where 3rdparty.dat and 3RDPARTY.DAT may both be,
+// the one opened; elsewhere the one on disk, whatever the case typed.
+int ReadOldFile(const std::string& target, OldFile* old) {
+  old->name = FullPath(target);
+  // A file whose security this user may not read is replaced without it.
+  HANDLE h = INVALID_HANDLE_VALUE;
+  for (DWORD access : {DWORD{READ_CONTROL | FILE_READ_ATTRIBUTES}, DWORD{FILE_READ_ATTRIBUTES}}) {
+    h = CreateFileW(old->name.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h != INVALID_HANDLE_VALUE || GetLastError() != ERROR_ACCESS_DENIED) break;
+  }
+  if (h == INVALID_HANDLE_VALUE) {
+    int rc = Err();
+    return rc == ERROR_FILE_NOT_FOUND ? 0 : rc;
+  }
+  BY_HANDLE_FILE_INFORMATION info;
+  int rc = 0;
+  if (!GetFileInformationByHandle(h, &info) ||
+      !GetFileInformationByHandleEx(h, FileBasicInfo, &old->basic, sizeof old->basic)) {
+    rc = Err();
+  }
+  if (rc == 0) {
+    old->exists = true;
+    old->volume = info.dwVolumeSerialNumber;
+    old->index = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    // The name as the file has it: a name that differs in more than case
+    // (a link's target) leaves the name as given.
+    std::vector<char> buf(sizeof(FILE_NAME_INFO) + 32768 * sizeof(wchar_t));
+    auto* named = reinterpret_cast<FILE_NAME_INFO*>(buf.data());
+    if (GetFileInformationByHandleEx(h, FileNameInfo, named, static_cast<DWORD>(buf.size()))) {
+      std::wstring own = LastPart(std::wstring(named->FileName, named->FileNameLength / sizeof(wchar_t)));
+      std::wstring given = LastPart(old->name);
+      if (own.size() == given.size() &&
+          CompareStringOrdinal(own.c_str(), static_cast<int>(own.size()), given.c_str(),
+                               static_cast<int>(given.size()), TRUE) == CSTR_EQUAL) {
+        old->name.replace(old->name.size() - given.size(), given.size(), own);
+      }
+    }
+    // No security to be had (a file system without it) leaves the new
+    // file the security its folder gives.
+    if (GetSecurityInfo(h, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &old->owner,
+                        nullptr, &old->dacl, nullptr, &old->security) == ERROR_SUCCESS) {
+      SECURITY_DESCRIPTOR_CONTROL control = 0;
+      DWORD revision = 0;
+      if (GetSecurityDescriptorControl(old->security, &control, &revision)) {
+        old->dacl_protected = (control & SE_DACL_PROTECTED) != 0;
+      }
+    } else {
+      old->security = nullptr;
+      old->owner = nullptr;
+      old->dacl = nullptr;
+    }
+  }
+  CloseHandle(h);
+  return rc;
+}
+
+// Gives the new file, through its handle, the old one's attributes (but
+// read-only), creation time, access list and, where the system allows it,
+// owner. A file system that takes none of it keeps the new file as it is.
+void TakeOver(HANDLE temp, const OldFile& old) {
+  if (!old.exists) return;
+  // Times of 0 are left as they are; the creation time goes on its own, as
+  // a file system that keeps none would refuse the attributes with it.
+  FILE_BASIC_INFO basic{};
+  basic.FileAttributes = (old.basic.FileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                                      FILE_ATTRIBUTE_NOT_CONTENT_INDEXED)) |
+                         FILE_ATTRIBUTE_ARCHIVE;
+  SetFileInformationByHandle(temp, FileBasicInfo, &basic, sizeof basic);
+  basic = FILE_BASIC_INFO{};
+  basic.CreationTime = old.basic.CreationTime;
+  SetFileInformationByHandle(temp, FileBasicInfo, &basic, sizeof basic);
+  if (old.dacl != nullptr) {
+    SECURITY_INFORMATION what = DACL_SECURITY_INFORMATION;
+    what |= old.dacl_protected ? PROTECTED_DACL_SECURITY_INFORMATION : UNPROTECTED_DACL_SECURITY_INFORMATION;
+    SetSecurityInfo(temp, SE_FILE_OBJECT, what, nullptr, nullptr, old.dacl, nullptr);
+  }
+  if (old.owner != nullptr) {
+    SetSecurityInfo(temp, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, old.owner, nullptr, nullptr, nullptr);
+  }
+}
+
+// Renames the file open as `h` to `to`, replacing a file there, in one step.
+int RenameHandle(HANDLE h, const std::wstring& to) {
+  std::vector<char> buf(sizeof(FILE_RENAME_INFO) + to.size() * sizeof(wchar_t));
+  auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buf.data());
+  info->ReplaceIfExists = TRUE;
+  info->RootDirectory = nullptr;
+  info->FileNameLength = static_cast<DWORD>(to.size() * sizeof(wchar_t));
+  std::memcpy(info->FileName, to.c_str(), to.size() * sizeof(wchar_t));
+  SetLastError(ERROR_SUCCESS);
+  if (SetFileInformationByHandle(h, FileRenameInfo, info, static_cast<DWORD>(buf.size()))) return 0;
+  // Wine has been known to fail this call without saying why.
+  return GetLastError() == ERROR_SUCCESS ? ERROR_CALL_NOT_IMPLEMENTED : Err();
+}
+
+// True for the failures of a rename that another program's open of a file
+// causes, which end when it closes it: a file open anywhere (even shared
+// for deletion) is not replaced, one open without that sharing is not
+// renamed either.
+bool Held(int rc) { return rc == ERROR_SHARING_VIOLATION || rc == ERROR_ACCESS_DENIED || rc == ERROR_LOCK_VIOLATION; }
+
+// Opens the finished temporary file for its rename and for taking on the
+// old file's security: its owner where this user may set one. Shared for
+// deletion, so that the interrupt handler can still remove it.
+HANDLE OpenForRename(const std::wstring& temp) {
+  const DWORD access = GENERIC_WRITE | DELETE | WRITE_DAC;
+  HANDLE h = CreateFileW(temp.c_str(), access | WRITE_OWNER, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h != INVALID_HANDLE_VALUE || GetLastError() != ERROR_ACCESS_DENIED) return h;
+  return CreateFileW(temp.c_str(), access, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                     FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
 class WinSystem : public HostSystemBase {
  public:
   // Names are bytes in the OEM code page, as on DOS and at the console: a
@@ -167,6 +328,7 @@ class WinSystem : public HostSystemBase {
   int OpenRead(std::string_view name, FileId* file) override {
     console_.Flush();  // what was said shows before the file is touched
     std::string path(name);
+    if (DeviceForm(path)) return kErrRefusedName;
     DWORD attr = GetFileAttributesA(path.c_str());
     if (attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY) != 0) return ERROR_FILE_NOT_FOUND;
     HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
@@ -183,6 +345,7 @@ class WinSystem : public HostSystemBase {
   int OpenAppend(std::string_view name, FileId* file, std::uint64_t* size) override {
     console_.Flush();  // what was said shows before the file is touched
     std::string path(name);
+    if (DeviceForm(path)) return kErrRefusedName;
     int rc = 0;
     Attributes(path, true, &rc);
     if (rc != 0) return rc;
@@ -204,6 +367,7 @@ class WinSystem : public HostSystemBase {
   int CreateReplacement(std::string_view name, FileId* file, Replacement* r) override {
     console_.Flush();  // what was said shows before the file is touched
     std::string target(name);
+    if (DeviceForm(target)) return kErrRefusedName;
     int rc = 0;
     DWORD attr = Attributes(target, true, &rc);
     if (rc != 0 && !Missing(rc)) return rc;
@@ -300,58 +464,83 @@ class WinSystem : public HostSystemBase {
     return CloseHandle(h) ? 0 : Err();
   }
 
-  // An existing file is replaced by ReplaceFileW, which keeps its
-  // attributes, security and streams; a new one is moved into place with
-  // MOVEFILE_WRITE_THROUGH, which returns once the move is on the disk.
+  // The new file is put in place by one rename of its handle over the
+  // target's name, which replaces the old file in the same step; it first
+  // takes on the old file's attributes, creation time and security, and the
+  // name keeps the old file's spelling. Where the system refuses a rename by
+  // handle, MoveFileEx does the same by name, with MOVEFILE_WRITE_THROUGH.
+  // Nothing is deleted here: after a failure the old file is whole under its
+  // name, or, when it went meanwhile, the new file is.
+  //
   // Windows replaces no file that is open, so a lock of this program on the
-  // target is let go just before the rename; a program that takes the lock
-  // in between finds the name leading to another file when it saves. A
-  // target made read-only meanwhile is refused, as Windows itself does (Wine
-  // run by root would replace it).
+  // target is let go just before the rename, and another program's open of
+  // the old or the new file is waited out for as long as a lock. Whether the
+  // old file is still there is told by its identity (volume and index),
+  // never by its name: a name that leads to no file is taken, one that leads
+  // to another program's file put there meanwhile is left to that file
+  // (kErrReplaced). A target made read-only is refused, as Windows itself
+  // does (Wine run by root would replace it).
   int CommitReplacement(const Replacement& r) override {
     console_.Flush();  // what was said shows before the file is touched
-    DWORD attr = GetFileAttributesA(r.target.c_str());
-    if (attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_READONLY) != 0) {
-      return ERROR_ACCESS_DENIED;
-    }
+    OldFile old;
+    if (int rc = ReadOldFile(r.target, &old)) return rc;
+    if (old.exists && (old.basic.FileAttributes & FILE_ATTRIBUTE_READONLY) != 0) return ERROR_ACCESS_DENIED;
     ReleaseLocksOn(r.target);
-    BlockInterrupts blocked;
-    // Another program waiting for the lock opens the file for a moment now
-    // and then; the rename is tried again while it does. No backup name is
-    // given, so a failure mostly leaves both files under their names; but
-    // ReplaceFileW may give up once the old file is gone
-    // (ERROR_UNABLE_TO_MOVE_REPLACEMENT), as may a file deleted from under
-    // the program: the new file, complete, then takes the free name rather
-    // than being removed with the failure.
-    bool exists = attr != INVALID_FILE_ATTRIBUTES;
-    auto put_in_place = [&]() -> bool {
-      if (exists) {
-        // No rename is tried while another program holds the old file open
-        // without sharing its deletion: Wine's ReplaceFileW leaves an empty
-        // rf*.tmp file in the folder each time it fails so.
-        std::wstring old_file = AsOnDisk(r.target);
-        HANDLE probe = CreateFileW(old_file.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (probe == INVALID_HANDLE_VALUE) return false;
-        CloseHandle(probe);
-        return ReplaceFileW(old_file.c_str(), FullPath(r.temp).c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
-                            nullptr, nullptr) != 0;
+    const std::wstring temp = FullPath(r.temp);
+    HANDLE h = INVALID_HANDLE_VALUE;
+    bool by_name = false;  // the system refused the rename by handle
+    const ULONGLONG start = GetTickCount64();
+    int rc = 0;
+    for (int tries = 0;; ++tries) {
+      if (tries > 0) {
+        if (!Held(rc) || GetTickCount64() - start >= static_cast<ULONGLONG>(kHoldWaitMs)) break;
+        Sleep(10);
+        DWORD attr = GetFileAttributesA(r.target.c_str());
+        if (attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_READONLY) != 0) break;
       }
-      return MoveFileExW(FullPath(r.temp).c_str(), FullPath(r.target).c_str(),
-                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-    };
-    for (int tries = 0; !put_in_place(); ++tries) {
-      int rc = Err();
-      if (exists && GetFileAttributesA(r.target.c_str()) == INVALID_FILE_ATTRIBUTES &&
-          GetLastError() == ERROR_FILE_NOT_FOUND) {
-        exists = false;
-        continue;
+      rc = 0;
+      if (!by_name && h == INVALID_HANDLE_VALUE) {
+        h = OpenForRename(temp);
+        if (h == INVALID_HANDLE_VALUE) {
+          rc = Err();
+        } else {
+          TakeOver(h, old);
+        }
       }
-      if ((rc != ERROR_ACCESS_DENIED && rc != ERROR_SHARING_VIOLATION) || tries == 50) return rc;
-      Sleep(10);
+      // Looked at just before every rename, the first too: another program
+      // that took the lock as soon as it was let go may have put its own
+      // file there meanwhile.
+      FileStamp now;
+      if (rc == 0 && old.exists && StampPath(r.target, &now) == 0 && now.exists &&
+          (now.device != old.volume || now.inode != old.index)) {
+        rc = kErrReplaced;
+        break;
+      }
+      if (rc == 0) {
+        BlockInterrupts blocked;
+        if (!by_name) {
+          rc = RenameHandle(h, old.name);
+          if (rc == ERROR_CALL_NOT_IMPLEMENTED || rc == ERROR_INVALID_PARAMETER || rc == ERROR_NOT_SUPPORTED ||
+              rc == ERROR_INVALID_FUNCTION) {
+            by_name = true;
+            CloseHandle(h);
+            h = INVALID_HANDLE_VALUE;
+          }
+        }
+        if (by_name) {
+          rc = MoveFileExW(temp.c_str(), old.name.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+                   ? 0
+                   : Err();
+        }
+        if (rc == 0) UnregisterTemp(r.temp.c_str());
+      }
+      if (rc == 0) break;
     }
-    UnregisterTemp(r.temp.c_str());
-    return 0;
+    if (h != INVALID_HANDLE_VALUE) {
+      if (rc == 0) FlushFileBuffers(h);  // the rename made lasting, as MOVEFILE_WRITE_THROUGH does
+      CloseHandle(h);
+    }
+    return rc;
   }
 
   // The folder of a replaced file cannot be flushed on its own here.
@@ -360,6 +549,7 @@ class WinSystem : public HostSystemBase {
   int Delete(std::string_view name) override {
     console_.Flush();  // what was said shows before the file is touched
     std::string path(name);
+    if (DeviceForm(path)) return kErrRefusedName;
     int rc = 0;
     Attributes(path, true, &rc);
     if (rc != 0) return rc;
@@ -390,6 +580,7 @@ class WinSystem : public HostSystemBase {
     *lock = kNoFile;
     *stamp = FileStamp{};
     std::string path(name);
+    if (DeviceForm(path)) return 0;  // no file by that name, as the open will find
     int naps = wait_ms / 10;
     for (int tries = 0; tries < 100;) {
       // Shared for deletion and writing, so that the holder's rename and
@@ -454,7 +645,7 @@ class WinSystem : public HostSystemBase {
     for (;;) {
       DWORD n = GetModuleFileNameA(nullptr, buf.data(), static_cast<DWORD>(buf.size()));
       if (n == 0) return "";
-      if (n < buf.size()) return std::string(buf.data(), n);
+      if (n < buf.size()) return PlainForm(std::string(buf.data(), n));
       if (buf.size() >= 32768) return "";
       buf.resize(buf.size() * 2);
     }

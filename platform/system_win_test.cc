@@ -1,12 +1,16 @@
 // The Windows host system: the read-only attribute, the replacement that
-// keeps the target's attributes and leaves the old file on failure, native
-// names and the program's own path.
+// keeps the target's attributes, access list and spelling, waits out another
+// program's hold and leaves the old file on failure, native names and the
+// program's own path.
 #include <windows.h>
+#include <aclapi.h>
+#include <sddl.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/system.h"
@@ -91,6 +95,78 @@ TEST(WinSystem, ReplacementKeepsAttributes) {
   }
 }
 
+// The access list of a file in the system's text form, "" when it can't be
+// read.
+std::string AccessList(const std::string& path) {
+  PSECURITY_DESCRIPTOR sd = nullptr;
+  PACL dacl = nullptr;
+  if (GetNamedSecurityInfoA(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl,
+                            nullptr, &sd) != ERROR_SUCCESS) {
+    return "";
+  }
+  char* text = nullptr;
+  std::string out;
+  if (ConvertSecurityDescriptorToStringSecurityDescriptorA(sd, SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &text,
+                                                           nullptr)) {
+    out = text;
+    LocalFree(text);
+  }
+  LocalFree(sd);
+  return out;
+}
+
+// The replaced file keeps the old one's access list, not the one a new file
+// gets, and the spelling of its name on disk whatever the case it was named
+// in.
+TEST(WinSystem, ReplacementKeepsSecurityAndSpelling) {
+  orvtest::GameTree tree;
+  tree.Write("FRESH.TXT", "x");
+  const std::string fresh = AccessList(tree.Host("FRESH.TXT"));
+  tree.Write("3rdparty.dat", "old\r\n");
+  const std::string name = tree.Host("3rdparty.dat");
+  // Everyone may change the file: more than a new file allows.
+  PSECURITY_DESCRIPTOR sd = nullptr;
+  ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorA("D:P(A;;FA;;;WD)(A;;FA;;;SY)", SDDL_REVISION_1,
+                                                                   &sd, nullptr));
+  BOOL present = FALSE;
+  BOOL defaulted = FALSE;
+  PACL dacl = nullptr;
+  ASSERT_TRUE(GetSecurityDescriptorDacl(sd, &present, &dacl, &defaulted));
+  ASSERT_EQ(SetNamedSecurityInfoA(const_cast<char*>(name.c_str()), SE_FILE_OBJECT,
+                                  DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                                  dacl, nullptr),
+            static_cast<DWORD>(ERROR_SUCCESS));
+  LocalFree(sd);
+  const std::string before = AccessList(name);
+  ASSERT_NE(before, "");
+  ASSERT_NE(before, fresh) << "the system kept no access list of the file's own";
+
+  EXPECT_EQ(Replace(tree.Host("3RDPARTY.DAT"), "new\r\n"), 0);
+  EXPECT_EQ(tree.Read("3rdparty.dat"), "new\r\n");
+  EXPECT_EQ(AccessList(name), before);
+  EXPECT_EQ(tree.List(""), (std::vector<std::string>{"3rdparty.dat", "DOORS", "FRESH.TXT"}));
+}
+
+// Another program's hold on the old file, without sharing its deletion, is
+// waited out for as long as a lock: one that ends within that time lets the
+// replacement through.
+TEST(WinSystem, ReplacementWaitsOutAHolder) {
+  orvtest::GameTree tree;
+  tree.Write("F.TXT", "old\r\n");
+  const std::string name = tree.Host("F.TXT");
+  HANDLE other = CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                             0, nullptr);
+  ASSERT_NE(other, INVALID_HANDLE_VALUE);
+  std::thread holder([other] {
+    Sleep(platform::kHoldWaitMs - 1000);
+    CloseHandle(other);
+  });
+  EXPECT_EQ(Replace(name, "new\r\n"), 0);
+  holder.join();
+  EXPECT_EQ(tree.Read("F.TXT"), "new\r\n");
+  EXPECT_EQ(tree.List(""), (std::vector<std::string>{"DOORS", "F.TXT"}));
+}
+
 TEST(WinSystem, FailedReplacementLeavesTheOldFile) {
   orvtest::GameTree tree;
   tree.Write("F.TXT", "precious\r\n");
@@ -116,8 +192,8 @@ TEST(WinSystem, FailedReplacementLeavesTheOldFile) {
   EXPECT_EQ(tree.Read("F.TXT"), "precious\r\n");
   EXPECT_EQ(tree.List(""), (std::vector<std::string>{"DOORS", "F.TXT"}));
 
-  // Another program holds the old file open without sharing its deletion:
-  // the rename fails after its tries and leaves no file behind.
+  // Another program holds the old file open without sharing its deletion
+  // for longer than the wait: the rename fails and leaves no file behind.
   ASSERT_TRUE(SetFileAttributesA(name.c_str(), FILE_ATTRIBUTE_NORMAL));
   ASSERT_EQ(sys.CreateReplacement(name, &f, &r), 0);
   ASSERT_EQ(sys.Write(f, "new", 3), 0);
@@ -130,8 +206,8 @@ TEST(WinSystem, FailedReplacementLeavesTheOldFile) {
   EXPECT_EQ(tree.Read("F.TXT"), "precious\r\n");
   EXPECT_EQ(tree.List(""), (std::vector<std::string>{"DOORS", "F.TXT"}));
 
-  // The old file went before the rename (as ReplaceFileW leaves it when it
-  // gives up half way): the new file takes its name instead of being lost.
+  // The old file was deleted from under the program before the rename: the
+  // new file takes its name instead of being lost.
   ASSERT_EQ(sys.CreateReplacement(name, &f, &r), 0);
   ASSERT_EQ(sys.Write(f, "whole\r\n", 7), 0);
   ASSERT_EQ(sys.Close(f), 0);

@@ -1,7 +1,9 @@
 // Other programs using the same files at the same time: a writer that
 // changes 3RDPARTY.DAT between the program's read and its rename, a lock
-// that another program holds, and (on POSIX) real processes racing the real
-// program: appenders, two installs at once, two saves of ORVELT.CFG at once.
+// that another program holds, and real processes racing the real program:
+// two installs at once, two saves of ORVELT.CFG at once, (on POSIX)
+// appenders, (on Windows) a program that holds the file being replaced open,
+// and a replacement stopped at each of its steps.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -15,12 +17,15 @@
 #include "tests/test_data.h"
 #include "textio/file_lock.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+
+#include <algorithm>
+#else
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
 #endif
 
 namespace orvtest {
@@ -162,33 +167,142 @@ TEST(OtherWriters, LockHeldByAnotherFailsAsUnreadable) {
   }
 }
 
-#ifndef _WIN32
-
 // The program started in a tree with its console going to a file of its own,
-// so that several can run at once.
+// so that several can run at once: each waits until its gate opens.
+
+// The program's path and its console's files, the input written.
+struct Launch {
+  std::string program;
+  std::string in_path;
+  std::string out_path;
+};
+
+Launch Prepare(const GameTree& tree, const std::string& input, int number) {
+  tree.Write(".in" + std::to_string(number), input);
+  return {tree.Host(std::string(kOrvelt) + std::string(kProgram)), tree.Host(".in" + std::to_string(number)),
+          tree.Host(".out" + std::to_string(number))};
+}
+
+#ifdef _WIN32
+
+struct Started {
+  HANDLE process = nullptr;
+  std::string out_path;
+};
+
+// Programs started suspended, resumed together.
+class Gate {
+ public:
+  Gate() = default;
+  Gate(const Gate&) = delete;
+  Gate& operator=(const Gate&) = delete;
+  ~Gate() { Open(); }
+  void Hold(HANDLE thread) { threads_.push_back(thread); }
+  void Open() {
+    for (HANDLE t : threads_) {
+      ResumeThread(t);
+      CloseHandle(t);
+    }
+    threads_.clear();
+  }
+
+ private:
+  std::vector<HANDLE> threads_;
+};
+
+HANDLE Inherited(const std::string& path, DWORD access, DWORD disposition) {
+  SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+  return CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa, disposition,
+                     FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// Starts `line` as a process with the given standard handles; false when
+// it can't be started.
+bool Spawn(const char* program, std::string line, HANDLE in, HANDLE out, DWORD flags, PROCESS_INFORMATION* pi) {
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdInput = in;
+  si.hStdOutput = out;
+  si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  return CreateProcessA(program, line.data(), nullptr, nullptr, TRUE, flags, nullptr, nullptr, &si, pi) != 0;
+}
+
+Started Start(const GameTree& tree, const std::vector<std::string>& args, const std::string& input, Gate& gate,
+              int number) {
+  Launch l = Prepare(tree, input, number);
+  Started s;
+  s.out_path = l.out_path;
+  std::string line = "\"" + l.program + "\"";
+  for (const std::string& a : args) line += " " + a;
+  HANDLE in = Inherited(l.in_path, GENERIC_READ, OPEN_EXISTING);
+  HANDLE out = Inherited(l.out_path, GENERIC_WRITE, CREATE_ALWAYS);
+  PROCESS_INFORMATION pi{};
+  if (Spawn(l.program.c_str(), line, in, out, CREATE_SUSPENDED, &pi)) {
+    s.process = pi.hProcess;
+    gate.Hold(pi.hThread);
+  }
+  CloseHandle(in);
+  CloseHandle(out);
+  return s;
+}
+
+RunResult Finish(const GameTree& tree, const Started& s) {
+  RunResult r;
+  if (s.process == nullptr) return r;
+  WaitForSingleObject(s.process, INFINITE);
+  DWORD code = 0;
+  if (GetExitCodeProcess(s.process, &code)) r.code = static_cast<int>(code);
+  CloseHandle(s.process);
+  r.out = tree.Read(s.out_path.substr(tree.root().size() + 1));
+  return r;
+}
+
+#else
+
 struct Started {
   pid_t pid = -1;
   std::string out_path;
 };
 
-// Starts the program; it waits until the pipe `go` reads end of file, once
-// the test closed its end.
-Started Start(const GameTree& tree, const std::vector<std::string>& args, const std::string& input,
-              const int go[2], int number) {
+// Programs that wait until the pipe reads end of file, once both its ends
+// are closed here.
+class Gate {
+ public:
+  Gate() {
+    if (pipe(fds_) != 0) fds_[0] = fds_[1] = -1;
+  }
+  Gate(const Gate&) = delete;
+  Gate& operator=(const Gate&) = delete;
+  ~Gate() { Open(); }
+  int read_end() const { return fds_[0]; }
+  int write_end() const { return fds_[1]; }
+  void Open() {
+    for (int& fd : fds_) {
+      if (fd >= 0) close(fd);
+      fd = -1;
+    }
+  }
+
+ private:
+  int fds_[2];
+};
+
+Started Start(const GameTree& tree, const std::vector<std::string>& args, const std::string& input, Gate& gate,
+              int number) {
+  Launch l = Prepare(tree, input, number);
   Started s;
-  s.out_path = tree.Host(".out" + std::to_string(number));
-  std::string in_path = tree.Host(".in" + std::to_string(number));
-  tree.Write(".in" + std::to_string(number), input);
-  std::string program = tree.Host(std::string(kOrvelt) + std::string(kProgram));
+  s.out_path = l.out_path;
+  const std::string& program = l.program;
   std::string drives = "C=" + tree.root();
   s.pid = fork();
   if (s.pid == 0) {
-    close(go[1]);
+    close(gate.write_end());
     char byte;
-    while (read(go[0], &byte, 1) > 0) {
+    while (read(gate.read_end(), &byte, 1) > 0) {
     }
-    close(go[0]);
-    int in = open(in_path.c_str(), O_RDONLY);
+    close(gate.read_end());
+    int in = open(l.in_path.c_str(), O_RDONLY);
     int out = open(s.out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(in, 0);
     dup2(out, 1);
@@ -212,6 +326,10 @@ RunResult Finish(const GameTree& tree, const Started& s) {
   r.out = tree.Read(s.out_path.substr(tree.root().size() + 1));
   return r;
 }
+
+#endif
+
+#ifndef _WIN32
 
 // Appends `bytes` to the file in one write. With `lock`, as a tool that
 // keeps the convention: the file's record lock first, then a look that the
@@ -346,18 +464,23 @@ TEST(OtherWriters, AppenderLosesNoPairWhileInstallingAndUninstalling) {
   }
 }
 
+#endif  // !_WIN32
+
 TEST(OtherWriters, TwoInstallsAtOnceAddOneEntryAndAnnounceOnce) {
   GameTree tree;
   tree.Write(kCfg, "");  // replaced by the defaults by whichever install comes first
-  for (int round = 0; round < 100; ++round) {
+#ifdef _WIN32
+  constexpr int kRounds = 30;  // each round two programs under Wine
+#else
+  constexpr int kRounds = 100;
+#endif
+  for (int round = 0; round < kRounds; ++round) {
     tree.Write(kList, Others(0, 5));
     tree.Write(kNews, "Old news\r\n");
-    int go[2];
-    ASSERT_EQ(pipe(go), 0);
-    Started a = Start(tree, {"INSTALL"}, "", go, 1);
-    Started b = Start(tree, {"INSTALL"}, "", go, 2);
-    close(go[0]);
-    close(go[1]);  // both start now
+    Gate gate;
+    Started a = Start(tree, {"INSTALL"}, "", gate, 1);
+    Started b = Start(tree, {"INSTALL"}, "", gate, 2);
+    gate.Open();  // both start now
     RunResult ra = Finish(tree, a);
     RunResult rb = Finish(tree, b);
     std::string where = "round " + std::to_string(round);
@@ -383,12 +506,10 @@ TEST(OtherWriters, TwoSettingsSavesAtOnceEachLeaveAWholeFile) {
   ASSERT_NE(edited, defaults);
   for (int round = 0; round < 50; ++round) {
     tree.Write(kCfg, defaults);
-    int go[2];
-    ASSERT_EQ(pipe(go), 0);
-    Started a = Start(tree, {}, edit, go, 1);
-    Started b = Start(tree, {"DEFAULTS"}, "", go, 2);
-    close(go[0]);
-    close(go[1]);
+    Gate gate;
+    Started a = Start(tree, {}, edit, gate, 1);
+    Started b = Start(tree, {"DEFAULTS"}, "", gate, 2);
+    gate.Open();
     RunResult ra = Finish(tree, a);
     RunResult rb = Finish(tree, b);
     std::string where = "round " + std::to_string(round);
@@ -401,6 +522,175 @@ TEST(OtherWriters, TwoSettingsSavesAtOnceEachLeaveAWholeFile) {
     if (::testing::Test::HasFailure()) return;
   }
 }
+
+#ifdef _WIN32
+
+// Another program that holds a file of the tree open without sharing its
+// deletion, as a virus scanner or LORD may, for `ms` milliseconds from the
+// moment this returns.
+class Holder {
+ public:
+  Holder(const GameTree& tree, std::string_view rel, int ms) {
+    SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+    HANDLE read_end = nullptr;
+    HANDLE write_end = nullptr;
+    if (!CreatePipe(&read_end, &write_end, &sa, 0)) return;
+    SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
+    std::string line = std::string(ORV_HOLD_FILE) + " \"" + tree.Host(rel) + "\" " + std::to_string(ms);
+    PROCESS_INFORMATION pi{};
+    if (Spawn(ORV_HOLD_FILE, line, GetStdHandle(STD_INPUT_HANDLE), write_end, 0, &pi)) {
+      process_ = pi.hProcess;
+      CloseHandle(pi.hThread);
+    }
+    CloseHandle(write_end);
+    char said[5] = {};
+    DWORD got = 0;
+    held_ = process_ != nullptr && ReadFile(read_end, said, sizeof said, &got, nullptr) && got == 5;
+    CloseHandle(read_end);
+  }
+  Holder(const Holder&) = delete;
+  Holder& operator=(const Holder&) = delete;
+  ~Holder() {
+    if (process_ == nullptr) return;
+    WaitForSingleObject(process_, INFINITE);
+    CloseHandle(process_);
+  }
+  bool held() const { return held_; }
+
+ private:
+  HANDLE process_ = nullptr;
+  bool held_ = false;
+};
+
+// The names in a folder of the tree that end in ".tmp", in any case.
+std::vector<std::string> Temps(const GameTree& tree, std::string_view rel) {
+  std::vector<std::string> temps;
+  for (const std::string& name : tree.List(rel)) {
+    std::string lower = name;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; });
+    if (lower.ends_with(".tmp")) temps.push_back(name);
+  }
+  return temps;
+}
+
+// A scanner's short hold on the file being replaced is waited out; one that
+// outlasts the wait for a lock fails the job with the old file whole.
+TEST(OtherWriters, AHolderOfTheFileIsWaitedOut) {
+  std::string defaults;
+  {
+    GameTree reference;
+    ASSERT_EQ(reference.Run({"DEFAULTS"}).code, 0);
+    defaults = reference.Read(kCfg);
+  }
+  const std::string hand_made = "; hand-made\r\n";
+  const std::string wrote = "Wrote " + std::string(kDosOrvelt) + "ORVELT.CFG\r\n";
+  struct Case {
+    const char* name;
+    std::string held;  // the file held open
+    int hold_ms;
+    std::vector<std::string> args;
+    std::string list_before;
+    std::string cfg_before;
+    std::string out;
+    int code;
+    std::string list_after;
+    std::string cfg_after;
+  };
+  const Case cases[] = {
+      {"install, held for 1 s", kList, 1000, {"INSTALL"}, Others(0, 2), defaults, kAdded, 0,
+       Others(0, 2) + kOurPair, defaults},
+      {"install, held for 10 s", kList, 10000, {"INSTALL"}, Others(0, 2), defaults, kCannotWrite, 1, Others(0, 2),
+       defaults},
+      {"uninstall, held for 1 s", kList, 1000, {"UNINSTALL"}, kOurPair, defaults, kRemoved, 0, "", defaults},
+      {"DEFAULTS, held for 1 s", kCfg, 1000, {"DEFAULTS"}, Others(0, 2), hand_made, wrote, 0, Others(0, 2),
+       defaults},
+      {"DEFAULTS, held for 10 s", kCfg, 10000, {"DEFAULTS"}, Others(0, 2), hand_made, "", 1, Others(0, 2),
+       hand_made},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameTree tree;
+    tree.Write(kList, c.list_before);
+    tree.Write(kCfg, c.cfg_before);
+    Holder holder(tree, c.held, c.hold_ms);
+    ASSERT_TRUE(holder.held());
+    RunResult r = tree.Run(c.args);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.code, c.code);
+    EXPECT_EQ(tree.Read(kList), c.list_after);
+    EXPECT_EQ(tree.Read(kCfg), c.cfg_after);
+    EXPECT_EQ(Temps(tree, kLord), std::vector<std::string>{});
+    EXPECT_EQ(Temps(tree, kOrvelt), std::vector<std::string>{});
+  }
+}
+
+// A replacement stopped at each of its steps (the process ended there, as by
+// a kill) leaves the old file or the new one whole under the name, and the
+// next run that replaces the file leaves no temporary file behind.
+TEST(OtherWriters, AReplacementStoppedAtEachStep) {
+  struct Case {
+    const char* step;
+    bool new_in_place;
+  } cases[] = {
+      {"created", false}, {"written", false}, {"closed", false}, {"renaming", false}, {"renamed", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.step);
+    GameTree tree;
+    tree.Write(kList, Others(0, 2));
+    tree.Write(".new", Others(0, 3));
+    const std::string line = std::string(ORV_REPLACE_STEPS) + " \"" + tree.Host(kList) + "\" \"" +
+                             tree.Host(".new") + "\" " + c.step;
+    PROCESS_INFORMATION pi{};
+    ASSERT_TRUE(Spawn(ORV_REPLACE_STEPS, line, GetStdHandle(STD_INPUT_HANDLE), GetStdHandle(STD_OUTPUT_HANDLE), 0,
+                      &pi));
+    WaitForSingleObject(pi.hProcess, INFINITE);
+    DWORD code = 0;
+    GetExitCodeProcess(pi.hProcess, &code);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    EXPECT_EQ(code, 9u) << "stopped where asked";
+    const std::string now = c.new_in_place ? Others(0, 3) : Others(0, 2);
+    EXPECT_EQ(tree.Read(kList), now);
+
+    RunResult r = tree.Run({"INSTALL"});
+    EXPECT_EQ(r.out, kAdded);
+    EXPECT_EQ(tree.Read(kList), now + kOurPair);
+    EXPECT_EQ(tree.List(kLord), (std::vector<std::string>{"3RDPARTY.DAT", "IGMS"}));
+  }
+}
+
+// A LORD folder in one of the system's device forms reaches the files, but
+// no DOS program can use it: each job refuses it as a folder that holds no
+// list, and nothing changes. The plain form of the same folder works.
+TEST(OtherWriters, DeviceFormsOfTheLordFolderAreRefused) {
+  GameTree tree;
+  const std::string lord = tree.DosLord();  // ends in a backslash
+  std::string forward = lord;
+  std::replace(forward.begin(), forward.end(), '\\', '/');
+  tree.Write(kList, Others(0, 2));
+  tree.Write(kNews, "Old news\r\n");
+  for (const std::string& folder : {"\\\\?\\" + lord, "\\\\.\\" + lord, "\\??\\" + lord, "//?/" + forward,
+                                    "//./" + forward}) {
+    SCOPED_TRACE(folder);
+    // A folder that ends in a slash still gets its backslash.
+    const std::string normal = folder.back() == '\\' ? folder : folder + "\\";
+    const std::string list = normal + "3RDPARTY.DAT";
+    RunResult install = tree.Run({"INSTALL", folder});
+    EXPECT_EQ(install.out, "Cannot read " + list + " - is " + normal + " your LORD folder?\r\n");
+    EXPECT_EQ(install.code, 1);
+    RunResult uninstall = tree.Run({"UNINSTALL", folder});
+    EXPECT_EQ(uninstall.out, "Cannot read " + list + ".\r\n");
+    EXPECT_EQ(uninstall.code, 1);
+    EXPECT_EQ(tree.Read(kList), Others(0, 2));
+    EXPECT_EQ(tree.Read(kNews), "Old news\r\n");
+  }
+  RunResult plain = tree.Run({"INSTALL", lord});
+  EXPECT_EQ(plain.out, kAdded);
+  EXPECT_EQ(plain.code, 0);
+}
+
+#else
 
 // Opens `path` and takes its write lock, as another program does: the open
 // file, or -1.

@@ -12,7 +12,7 @@
 struct TextFile;
 
 // How long a lock that another program holds is waited for.
-constexpr int kLockWaitMs = 5000;
+constexpr int kLockWaitMs = platform::kHoldWaitMs;
 // How often a job runs on a file that keeps changing under it.
 constexpr int kChangeTries = 5;
 

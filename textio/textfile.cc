@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "textio/file_lock.h"
 #include "textio/line_scan.h"
 
 namespace {
@@ -328,8 +329,15 @@ void CloseFile(TextFile& file) {
       return;
     }
   }
-  if (int rc = Sys().CommitReplacement(file.replacement)) {
-    pending = rc;
+  int rc = Sys().CommitReplacement(file.replacement);
+  // Another program's file put in place while the rename waited is a change
+  // since the read; a file written whatever was there replaces it in turn.
+  for (int tries = 1; rc == platform::kErrReplaced && !file.check_stamp && tries < kChangeTries;
+       ++tries) {
+    rc = Sys().CommitReplacement(file.replacement);
+  }
+  if (rc != 0) {
+    pending = rc == platform::kErrReplaced ? kErrChanged : rc;
     Sys().DiscardReplacement(platform::kNoFile, file.replacement);
     return;
   }
