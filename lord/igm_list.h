@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "base/text.h"
-#include "platform/system.h"
+#include "platform/files.h"
 #include "textio/file_lock.h"
 
 constexpr int kIgmCapacity = 250;

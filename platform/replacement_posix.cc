@@ -97,15 +97,13 @@ int CopyAttributes(int fd, const std::string& from) {
 }
 
 // The process id in a temporary file's name "<base>.<pid>.<n>.tmp", or 0.
-pid_t TempOwner(std::string_view name, std::string_view base) {
+pid_t TempPid(std::string_view name, std::string_view base) {
   if (!name.starts_with(base)) return 0;
-  unsigned long process = TempProcess(name.substr(base.size()));
+  unsigned long process = TempOwner(name.substr(base.size()));
   return process <= static_cast<unsigned long>(std::numeric_limits<pid_t>::max()) ? static_cast<pid_t>(process) : 0;
 }
 
 }  // namespace
-
-int LastError() { return errno != 0 ? errno : EIO; }
 
 std::string FolderOf(const std::string& path) {
   std::size_t slash = path.rfind('/');
@@ -137,7 +135,7 @@ int KeepAttributes(int fd, const std::string& path, const struct stat& old) {
 void RemoveStaleTemps(int dir, std::vector<std::string>* names, std::string_view base) {
   for (std::size_t i = 0; i < names->size();) {
     const std::string& name = (*names)[i];
-    pid_t pid = TempOwner(name, base);
+    pid_t pid = TempPid(name, base);
     // A process that is there (EPERM says it is someone else's) keeps its
     // file; so does this process.
     struct stat st;

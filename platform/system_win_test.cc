@@ -19,14 +19,15 @@
 namespace {
 
 using platform::FileId;
-using platform::HostSystem;
+using platform::HostFiles;
+using platform::HostProcess;
 using platform::Replacement;
 
 DWORD AttributesOf(const std::string& path) { return GetFileAttributesA(path.c_str()); }
 
 // Writes `bytes` through a replacement of `name` and commits it.
 int Replace(const std::string& name, const std::string& bytes) {
-  platform::System& sys = HostSystem();
+  platform::Files& sys = HostFiles();
   FileId f = platform::kNoFile;
   Replacement r;
   if (int rc = sys.CreateReplacement(name, &f, &r)) return rc;
@@ -41,7 +42,7 @@ int Replace(const std::string& name, const std::string& bytes) {
 // The bytes of a short file, read through the system's own open, read and
 // close; a failed call gives its name in brackets instead.
 std::string ReadThroughSystem(const std::string& name) {
-  platform::System& sys = HostSystem();
+  platform::Files& sys = HostFiles();
   FileId f = platform::kNoFile;
   if (sys.OpenRead(name, &f) != 0) return "(open)";
   char buf[16];
@@ -56,7 +57,7 @@ TEST(WinSystem, ReadOnlyAttributeRefusesWritesAndDelete) {
   tree.Write("RO.TXT", "keep\r\n");
   tree.SetReadOnly("RO.TXT");
   const std::string name = tree.Host("RO.TXT");
-  platform::System& sys = HostSystem();
+  platform::Files& sys = HostFiles();
 
   EXPECT_EQ(ReadThroughSystem(name), "keep\r\n");
   FileId f = platform::kNoFile;
@@ -171,7 +172,7 @@ TEST(WinSystem, FailedReplacementLeavesTheOldFile) {
   orvtest::GameTree tree;
   tree.Write("F.TXT", "precious\r\n");
   const std::string name = tree.Host("F.TXT");
-  platform::System& sys = HostSystem();
+  platform::Files& sys = HostFiles();
 
   // Given up part way: the temporary file goes, the old bytes stay.
   FileId f = platform::kNoFile;
@@ -248,7 +249,7 @@ TEST(WinSystem, ReplacementOfALongName) {
     EXPECT_EQ(Replace(name, "third\r\n"), 0) << length;
     EXPECT_EQ(GetFileAttributesW(stale.c_str()), INVALID_FILE_ATTRIBUTES) << length;
 
-    platform::System& sys = HostSystem();
+    platform::Files& sys = HostFiles();
     FileId f = platform::kNoFile;
     Replacement r;
     ASSERT_EQ(sys.CreateReplacement(name, &f, &r), 0) << length;
@@ -293,7 +294,7 @@ TEST(WinSystem, ReplacementRemovesStaleTemporaryFiles) {
 TEST(WinSystem, AppendIsCutBack) {
   orvtest::GameTree tree;
   tree.Write("LOG.TXT", "one\r\n");
-  platform::System& sys = HostSystem();
+  platform::Files& sys = HostFiles();
   FileId f = platform::kNoFile;
   std::uint64_t size = 0;
   ASSERT_EQ(sys.OpenAppend(tree.Host("LOG.TXT"), &f, &size), 0);
@@ -312,7 +313,7 @@ TEST(WinSystem, AppendIsCutBack) {
 TEST(WinSystem, NamesAreTheSystemsOwn) {
   orvtest::GameTree tree;
   tree.Write("DOORS/LORD/3RDPARTY.DAT", "x");
-  platform::System& sys = HostSystem();
+  platform::Files& sys = HostFiles();
   // The system ignores case; a new file keeps the name as given.
   FileId f = platform::kNoFile;
   ASSERT_EQ(sys.OpenRead(tree.Host("doors/lord/3rdParty.dat"), &f), 0);
@@ -331,7 +332,7 @@ TEST(WinSystem, NamesAreTheSystemsOwn) {
 TEST(WinSystem, NamesAreInTheOemCodePage) {
   if (GetOEMCP() != 437 && GetOEMCP() != 850) GTEST_SKIP() << "OEM code page " << GetOEMCP();
   orvtest::GameTree tree;
-  platform::System& sys = HostSystem();
+  platform::Files& sys = HostFiles();
   std::wstring wide_root(tree.root().begin(), tree.root().end());
   const std::wstring oem_folder = wide_root + L"\\L\u00D6RD";
   const std::wstring ansi_folder = wide_root + L"\\L\u2122RD";
@@ -348,7 +349,7 @@ TEST(WinSystem, NamesAreInTheOemCodePage) {
 }
 
 TEST(WinSystem, ProgramPathIsTheRunningProgram) {
-  std::string path = HostSystem().ProgramPath();
+  std::string path = HostProcess().ProgramPath();
   ASSERT_GE(path.size(), 3u);
   EXPECT_EQ(path.substr(1, 2), ":\\") << path;
   EXPECT_EQ(path.substr(path.size() - 4), ".exe") << path;

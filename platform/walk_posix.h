@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/system.h"
+#include "platform/files.h"
 
 namespace platform {
 

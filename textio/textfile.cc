@@ -11,7 +11,7 @@ namespace {
 
 int pending = 0;
 
-using platform::Sys;
+using platform::FileSys;
 
 // A name that lost characters could name another file: it is refused as
 // missing, so each job reports it as it reports a file that is not there.
@@ -55,12 +55,12 @@ void Abandon(TextFile& file) {
   if (file.id == platform::kNoFile) return;
   if (file.appending) {
     if (file.ours_start == platform::kScattered) {
-      Sys().Close(file.id);  // ours are no longer in one piece at the end
+      FileSys().Close(file.id);  // ours are no longer in one piece at the end
     } else {
-      Sys().CutBack(file.id, file.ours_start, file.ours_end);
+      FileSys().CutBack(file.id, file.ours_start, file.ours_end);
     }
   } else {
-    Sys().DiscardReplacement(file.id, file.replacement);
+    FileSys().DiscardReplacement(file.id, file.replacement);
   }
   file.id = platform::kNoFile;
 }
@@ -95,10 +95,10 @@ void Flush(TextFile& file) {
   if (file.appending) {
     std::uint64_t start = 0;
     std::uint64_t end = 0;
-    rc = Sys().Append(file.id, file.buf, file.fill, &start, &end);
+    rc = FileSys().Append(file.id, file.buf, file.fill, &start, &end);
     NoteAppended(file, start, end);
   } else {
-    rc = Sys().Write(file.id, file.buf, file.fill);
+    rc = FileSys().Write(file.id, file.buf, file.fill);
   }
   file.fill = 0;
   if (rc != 0) Fail(file, rc);
@@ -109,7 +109,7 @@ int Peek(TextFile& file) {
   if (file.pos < file.fill) return static_cast<unsigned char>(file.buf[file.pos]);
   if (file.at_eof || pending != 0) return -1;
   std::size_t got = 0;
-  int rc = Sys().Read(file.id, file.buf, file.buf_size, &got);
+  int rc = FileSys().Read(file.id, file.buf, file.buf_size, &got);
   if (rc != 0) {
     pending = rc;
     return -1;
@@ -138,7 +138,7 @@ TextFile::~TextFile() {
   if (state == FileState::kWriting) {
     Abandon(*this);
   } else {
-    Sys().Close(id);
+    FileSys().Close(id);
   }
 }
 
@@ -150,7 +150,7 @@ void UseReadBuffer(TextFile& file, char* block, std::size_t size) {
 void OpenForReading(TextFile& file, TextPiece name) {
   if (!Openable(file) || NameRefused(name)) return;
   platform::FileId id = platform::kNoFile;
-  if (int rc = Sys().OpenRead(SystemName(name.chars), &id)) {
+  if (int rc = FileSys().OpenRead(SystemName(name.chars), &id)) {
     pending = rc;
     return;
   }
@@ -166,7 +166,7 @@ void OpenForReadingThrough(TextFile& file, TextPiece name, platform::FileId id) 
 void OpenForWriting(TextFile& file, TextPiece name) {
   if (!Openable(file) || NameRefused(name)) return;
   platform::FileId id = platform::kNoFile;
-  if (int rc = Sys().CreateReplacement(SystemName(name.chars), &id, &file.replacement)) {
+  if (int rc = FileSys().CreateReplacement(SystemName(name.chars), &id, &file.replacement)) {
     pending = rc;
     return;
   }
@@ -186,7 +186,7 @@ void OpenForAppending(TextFile& file, TextPiece name) {
   if (!Openable(file) || NameRefused(name)) return;
   platform::FileId id = platform::kNoFile;
   std::uint64_t size = 0;
-  if (int rc = Sys().OpenAppend(SystemName(name.chars), &id, &size)) {
+  if (int rc = FileSys().OpenAppend(SystemName(name.chars), &id, &size)) {
     pending = rc;
     return;
   }
@@ -304,51 +304,51 @@ void CloseFile(TextFile& file) {
   if (was == FileState::kReading) {
     file.id = platform::kNoFile;
     if (file.borrowed) return;
-    if (int rc = Sys().Close(id)) pending = rc;
+    if (int rc = FileSys().Close(id)) pending = rc;
     return;
   }
   Flush(file);
   if (pending != 0) return;
-  if (int rc = Sys().Sync(id)) return Fail(file, rc);
+  if (int rc = FileSys().Sync(id)) return Fail(file, rc);
   file.id = platform::kNoFile;
-  if (int rc = Sys().Close(id)) {
+  if (int rc = FileSys().Close(id)) {
     // The descriptor is gone either way. A replacement is not put in place;
     // an append whose bytes did reach the file keeps them.
     pending = rc;
-    if (!file.appending) Sys().DiscardReplacement(platform::kNoFile, file.replacement);
+    if (!file.appending) FileSys().DiscardReplacement(platform::kNoFile, file.replacement);
     return;
   }
   if (file.appending) return;
   if (file.check_stamp) {
     platform::FileStamp now;
-    int rc = Sys().StampFile(SystemName(file.name), &now);
+    int rc = FileSys().StampFile(SystemName(file.name), &now);
     if (rc == 0 && !(now == file.as_read)) rc = kErrChanged;
     if (rc != 0) {
       pending = rc;
-      Sys().DiscardReplacement(platform::kNoFile, file.replacement);
+      FileSys().DiscardReplacement(platform::kNoFile, file.replacement);
       return;
     }
   }
-  int rc = Sys().CommitReplacement(file.replacement);
+  int rc = FileSys().CommitReplacement(file.replacement);
   // Another program's file put in place while the rename waited is a change
   // since the read; a file written whatever was there replaces it in turn.
   for (int tries = 1; rc == platform::kErrReplaced && !file.check_stamp && tries < kChangeTries;
        ++tries) {
-    rc = Sys().CommitReplacement(file.replacement);
+    rc = FileSys().CommitReplacement(file.replacement);
   }
   if (rc != 0) {
     pending = rc == platform::kErrReplaced ? kErrChanged : rc;
-    Sys().DiscardReplacement(platform::kNoFile, file.replacement);
+    FileSys().DiscardReplacement(platform::kNoFile, file.replacement);
     return;
   }
   // The new file is in place: the write has succeeded, whether or not the
   // folder can be flushed after it.
-  Sys().SyncFolder(file.replacement);
+  FileSys().SyncFolder(file.replacement);
 }
 
 void DeleteFile(TextPiece name) {
   if (pending != 0 || NameRefused(name)) return;
-  if (int rc = Sys().Delete(SystemName(name.chars))) pending = rc;
+  if (int rc = FileSys().Delete(SystemName(name.chars))) pending = rc;
 }
 
 int TakeError() {

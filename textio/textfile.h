@@ -16,7 +16,7 @@
 #include <string_view>
 
 #include "base/text.h"
-#include "platform/system.h"
+#include "platform/files.h"
 
 enum class FileState { kClosed, kReading, kWriting };
 
