@@ -20,7 +20,7 @@ namespace {
 
 // Waits, asleep, until standard input or output (`fd`) is ready for
 // `events`: one left non-blocking refuses a transfer that would wait.
-void Await(int fd, short events) {
+void WaitUntilReady(int fd, short events) {
   struct pollfd p = {fd, events, 0};
   poll(&p, 1, -1);
 }
@@ -32,7 +32,7 @@ void WriteOut(const char* bytes, std::size_t size) {
     ssize_t n = write(1, bytes + done, size - done);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno == EAGAIN) {
-      Await(1, POLLOUT);
+      WaitUntilReady(1, POLLOUT);
       continue;
     }
     if (n <= 0) break;
@@ -59,7 +59,7 @@ void WriteOutMany(const ConsoleBuffer::Piece* pieces, std::size_t count) {
       ssize_t n = writev(1, at, static_cast<int>(held));
       if (n < 0 && errno == EINTR) continue;
       if (n < 0 && errno == EAGAIN) {
-        Await(1, POLLOUT);
+        WaitUntilReady(1, POLLOUT);
         continue;
       }
       if (n <= 0) return;  // a console never fails: what can't go is dropped
@@ -86,7 +86,7 @@ std::size_t ReadIn(char* buf, std::size_t cap) {
     bool refused = n < 0 && errno == EAGAIN;
     if (TerminalGone()) EndAsHangUp();
     if (refused || (n == 0 && TerminalThere())) {
-      Await(0, POLLIN);
+      WaitUntilReady(0, POLLIN);
       continue;
     }
     return 0;

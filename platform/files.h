@@ -28,7 +28,7 @@ enum : int {
 constexpr int kHoldWaitMs = 5000;
 
 // An Append whose bytes did not land in one piece.
-constexpr std::uint64_t kScattered = ~std::uint64_t{0};
+constexpr std::uint64_t kAppendInterleaved = ~std::uint64_t{0};
 
 // A new file being written beside its target, to be put in the target's place
 // only once it is complete.
@@ -70,7 +70,7 @@ class Files {
   // Write for a file opened by OpenAppend: the bytes go to the file's end,
   // wherever other writers have left it. [*start, *end) is where the bytes
   // it put landed (empty when none), also when it fails part way; *start is
-  // kScattered when another writer's bytes came between them.
+  // kAppendInterleaved when another writer's bytes came between them.
   virtual int Append(FileId file, const char* buf, std::size_t n, std::uint64_t* start,
                      std::uint64_t* end) = 0;
   virtual int Sync(FileId file) = 0;
@@ -92,7 +92,7 @@ class Files {
   // Takes the bytes [start, end) back from an appended file while they are
   // still its last bytes, then closes it; after another writer's bytes the
   // file is left as it is.
-  virtual void CutBack(FileId file, std::uint64_t start, std::uint64_t end) = 0;
+  virtual void TruncateAppendedAndClose(FileId file, std::uint64_t start, std::uint64_t end) = 0;
 
   // Begins a job: what the file calls found before is forgotten, and the
   // next call finds each file afresh. Within a job a system may keep what it

@@ -37,7 +37,7 @@ namespace {
 std::vector<OwnFolder> own_folders;
 
 // One line on standard error, for the operator and never for the console.
-void Tell(const std::string& line) {
+void ReportOnStderr(const std::string& line) {
   std::string out = "orvecfg: " + line + "\n";
   std::size_t done = 0;
   while (done < out.size()) {
@@ -50,17 +50,17 @@ void Tell(const std::string& line) {
 
 // A file call that failed: one line on standard error with the host path
 // and the system's words for the error, unless the file is simply not there.
-int Told(const std::string& host, int rc) {
+int ReportFileError(const std::string& host, int rc) {
   if (rc == 0 || IsNotFound(rc)) return rc;
   std::string reason = rc == kErrLocked      ? "another program held its lock for the whole wait"
                        : rc == kErrShortWrite ? "the system took fewer bytes than it was given"
                                               : std::strerror(rc);
-  Tell(host + ": " + reason);
+  ReportOnStderr(host + ": " + reason);
   return rc;
 }
 
 // The last part of a host path.
-std::string Leaf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+std::string LastComponent(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
 // A DOS name as the key of what it found: upper case, one kind of slash.
 std::string UpperKey(std::string_view name, bool follow_last) {
@@ -70,12 +70,12 @@ std::string UpperKey(std::string_view name, bool follow_last) {
   return key;
 }
 
-// The entry of `names` that is `name` exactly; "" when none is.
-std::string Match(const std::vector<std::string>& names, const std::string& name) {
+// True when `names` holds `name` exactly.
+bool Contains(const std::vector<std::string>& names, const std::string& name) {
   for (const std::string& n : names) {
-    if (n == name) return n;
+    if (n == name) return true;
   }
-  return "";
+  return false;
 }
 
 // `path` with its links, dots and doubled slashes resolved; `path` itself
@@ -146,7 +146,7 @@ int MayWrite(const Found& f) {
 // Opens the regular file found, never another that has taken its name. The
 // open does not block; the descriptor keeps its non-blocking flag, which
 // regular files ignore (on a file system that does not, the first read or
-// write that it refuses switches it off: Blocking).
+// write that it refuses switches it off: SwitchedToBlocking).
 int OpenFound(const Found& f, int flags, int* fd, struct stat* st) {
   int o = flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
   int got = open(PathOf(f).c_str(), o | (PathOf(f) == f.host ? O_NOFOLLOW : 0));
@@ -163,7 +163,7 @@ int OpenFound(const Found& f, int flags, int* fd, struct stat* st) {
 
 // A descriptor opened not to block (a lock's) that a file system holds to
 // it: switched to blocking, so the read can wait as reads of files do.
-bool Blocking(int fd) {
+bool SwitchedToBlocking(int fd) {
   int flags = fcntl(fd, F_GETFL);
   return flags >= 0 && (flags & O_NONBLOCK) != 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
 }
@@ -200,9 +200,11 @@ int TryLock(int fd) {
   return fcntl(fd, kSetLock, &fl) == 0 ? 0 : LastError();
 }
 
-bool Busy(int rc) { return rc == EAGAIN || rc == EACCES; }
+// True when TryLock failed because another holds a lock on the file.
+bool IsLockBusy(int rc) { return rc == EAGAIN || rc == EACCES; }
 
-void Nap() {
+// The pause between two tries of a lock held elsewhere.
+void SleepTenMs() {
   struct timespec ten_ms = {0, 10 * 1000 * 1000};
   nanosleep(&ten_ms, nullptr);
 }
@@ -215,10 +217,10 @@ class PosixFiles : public Files {
     if (int rc = Find(name, true, true, &f)) return rc;
     // What is no regular file reads as missing.
     if (!f->exists || !S_ISREG(f->st.st_mode)) return ENOENT;
-    if (int rc = Rule(*f, Deed::kRead)) return rc;
+    if (int rc = MayDoOrReport(*f, Deed::kRead)) return rc;
     int fd = -1;
     struct stat st;
-    if (int rc = OpenFound(*f, O_RDONLY, &fd, &st)) return Told(f->host, rc);
+    if (int rc = OpenFound(*f, O_RDONLY, &fd, &st)) return ReportFileError(f->host, rc);
     *file = fd;
     return 0;
   }
@@ -228,11 +230,11 @@ class PosixFiles : public Files {
     Found* f = nullptr;
     if (int rc = Find(name, true, true, &f)) return rc;
     if (!f->exists) return ENOENT;
-    if (!S_ISREG(f->st.st_mode) || ReadOnly(f->st)) return Told(f->host, EACCES);
-    if (int rc = Rule(*f, Deed::kWrite)) return rc;
+    if (!S_ISREG(f->st.st_mode) || ReadOnly(f->st)) return ReportFileError(f->host, EACCES);
+    if (int rc = MayDoOrReport(*f, Deed::kWrite)) return rc;
     struct stat st;
     int fd = -1;
-    if (int rc = OpenFound(*f, O_WRONLY | O_APPEND, &fd, &st)) return Told(f->host, rc);
+    if (int rc = OpenFound(*f, O_WRONLY | O_APPEND, &fd, &st)) return ReportFileError(f->host, rc);
     *size = static_cast<std::uint64_t>(st.st_size);
     *file = fd;
     return 0;
@@ -244,10 +246,10 @@ class PosixFiles : public Files {
     Found* f = nullptr;
     if (int rc = Find(name, false, true, &f)) return rc;
     if (f->exists) {
-      if (!S_ISREG(f->st.st_mode)) return Told(f->host, EACCES);
-      if (int rc = MayWrite(*f)) return Told(f->host, rc);
+      if (!S_ISREG(f->st.st_mode)) return ReportFileError(f->host, EACCES);
+      if (int rc = MayWrite(*f)) return ReportFileError(f->host, rc);
     }
-    if (int rc = Rule(*f, f->exists ? Deed::kReplace : Deed::kCreate)) return rc;
+    if (int rc = MayDoOrReport(*f, f->exists ? Deed::kReplace : Deed::kCreate)) return rc;
     Folder& folder = *f->folder;
     if (walker_.List(folder)) RemoveStaleTemps(folder.fd, &folder.names, f->leaf);
     std::string temp;
@@ -257,11 +259,11 @@ class PosixFiles : public Files {
     // keep writing to it once it has taken the old one's place.
     mode_t made = f->exists ? 0600 : 0666;
     auto create = [&fd, &folder, made](const std::string& temp_name) {
-      fd = openat(folder.fd, Leaf(temp_name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, made);
+      fd = openat(folder.fd, LastComponent(temp_name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, made);
       return fd >= 0 ? 0 : LastError();
     };
     if (int rc = CreateTempBeside(f->host, static_cast<unsigned long>(getpid()), EEXIST, create, &temp)) {
-      return Told(f->host, rc);
+      return ReportFileError(f->host, rc);
     }
     r->temp = temp;
     r->target = f->host;
@@ -276,7 +278,7 @@ class PosixFiles : public Files {
     }
     if (rc != 0) {
       DiscardReplacement(fd, *r);
-      return Told(f->host, rc);
+      return ReportFileError(f->host, rc);
     }
     *file = fd;
     return 0;
@@ -290,7 +292,7 @@ class PosixFiles : public Files {
         *got = static_cast<std::size_t>(n);
         return 0;
       }
-      if (errno == EAGAIN && Blocking(static_cast<int>(file))) continue;
+      if (errno == EAGAIN && SwitchedToBlocking(static_cast<int>(file))) continue;
       if (errno != EINTR) return LastError();
     }
   }
@@ -316,16 +318,16 @@ class PosixFiles : public Files {
     bool first = true;
     while (n > 0) {
       ssize_t put = write(fd, buf, n);
-      if (put < 0 && (errno == EINTR || (errno == EAGAIN && Blocking(fd)))) continue;
+      if (put < 0 && (errno == EINTR || (errno == EAGAIN && SwitchedToBlocking(fd)))) continue;
       if (put < 0) return LastError();
       if (put == 0) return kErrShortWrite;
       off_t after = lseek(fd, 0, SEEK_CUR);
       if (after < 0) {
-        *start = kScattered;  // not known where they went: none is taken back
+        *start = kAppendInterleaved;  // not known where they went: none is taken back
       } else {
         std::uint64_t landed = static_cast<std::uint64_t>(after) - static_cast<std::uint64_t>(put);
         if (first) *start = landed;
-        if (!first && landed != *end) *start = kScattered;
+        if (!first && landed != *end) *start = kAppendInterleaved;
         *end = static_cast<std::uint64_t>(after);
       }
       first = false;
@@ -348,11 +350,11 @@ class PosixFiles : public Files {
     // that is gone: the file is in place.
     Pending* p = PendingOf(r);
     if (p == nullptr) {
-      if (rename(r.temp.c_str(), r.target.c_str()) != 0) return Told(r.target, LastError());
+      if (rename(r.temp.c_str(), r.target.c_str()) != 0) return ReportFileError(r.target, LastError());
     } else {
       Folder& folder = *p->folder;
-      if (renameat(folder.fd, Leaf(r.temp).c_str(), folder.fd, p->leaf.c_str()) != 0) return Told(r.target, LastError());
-      if (folder.listed && Match(folder.names, p->leaf) != p->leaf) folder.names.push_back(p->leaf);
+      if (renameat(folder.fd, LastComponent(r.temp).c_str(), folder.fd, p->leaf.c_str()) != 0) return ReportFileError(r.target, LastError());
+      if (folder.listed && !Contains(folder.names, p->leaf)) folder.names.push_back(p->leaf);
     }
     UnregisterTemp(r.temp.c_str());
     return 0;
@@ -363,7 +365,7 @@ class PosixFiles : public Files {
     if (p == nullptr) return SyncFolderOf(r.target);
     int fd = walker_.ReadFd(*p->folder);
     int rc = fd < 0 ? LastError() : fsync(fd) == 0 ? 0 : LastError();
-    Forget(p);
+    DropPending(p);
     // Some file systems cannot sync a folder; the rename itself is done.
     return rc == EINVAL ? 0 : rc;
   }
@@ -374,14 +376,14 @@ class PosixFiles : public Files {
     Found* to = nullptr;
     if (int rc = Find(name, true, true, &to)) return rc;
     if (!to->exists) return ENOENT;
-    if (!S_ISREG(to->st.st_mode)) return Told(to->host, EACCES);
-    if (int rc = MayWrite(*to)) return Told(to->host, rc);
+    if (!S_ISREG(to->st.st_mode)) return ReportFileError(to->host, EACCES);
+    if (int rc = MayWrite(*to)) return ReportFileError(to->host, rc);
     Found* f = nullptr;
     if (int rc = Find(name, true, false, &f)) return rc;
     if (!f->exists) return ENOENT;
-    if (int rc = Rule(*f, Deed::kRemove)) return rc;
+    if (int rc = MayDoOrReport(*f, Deed::kRemove)) return rc;
     Folder& folder = *f->folder;
-    if (unlinkat(folder.fd, f->leaf.c_str(), 0) != 0) return Told(f->host, LastError());
+    if (unlinkat(folder.fd, f->leaf.c_str(), 0) != 0) return ReportFileError(f->host, LastError());
     if (folder.listed) std::erase(folder.names, f->leaf);
     return 0;
   }
@@ -392,13 +394,13 @@ class PosixFiles : public Files {
     if (p == nullptr) {
       unlink(r.temp.c_str());
     } else {
-      unlinkat(p->folder->fd, Leaf(r.temp).c_str(), 0);
-      Forget(p);
+      unlinkat(p->folder->fd, LastComponent(r.temp).c_str(), 0);
+      DropPending(p);
     }
     UnregisterTemp(r.temp.c_str());
   }
 
-  void CutBack(FileId file, std::uint64_t start, std::uint64_t end) override {
+  void TruncateAppendedAndClose(FileId file, std::uint64_t start, std::uint64_t end) override {
     int fd = static_cast<int>(file);
     struct stat st;
     if (start < end && fstat(fd, &st) == 0 && static_cast<std::uint64_t>(st.st_size) == end &&
@@ -408,13 +410,13 @@ class PosixFiles : public Files {
     close(fd);
   }
 
-  void NewJob() override { walker_.Forget(); }
+  void NewJob() override { walker_.EndJob(); }
 
   int LockFile(std::string_view name, int wait_ms, FileId* lock, FileStamp* stamp) override {
     FlushConsoleBeforeFileCall();
     *lock = kNoFile;
     *stamp = FileStamp{};
-    int naps = wait_ms / 10;
+    int sleeps_left = wait_ms / 10;
     // A holder that replaced the file took the name away from the file it
     // had locked; the lock is then taken again on the new one.
     for (int tries = 0; tries < 100; ++tries) {
@@ -426,25 +428,25 @@ class PosixFiles : public Files {
       // a FIFO); anything else is not locked, and the caller's own open
       // reports it.
       if (!S_ISREG(f->st.st_mode)) return 0;
-      if (int rc = Rule(*f, Deed::kRead)) return rc;
+      if (int rc = MayDoOrReport(*f, Deed::kRead)) return rc;
       if (MayWrite(*f) != 0) return 0;
       int fd = -1;
       struct stat st;
       if (int rc = OpenFound(*f, O_RDWR, &fd, &st)) {
         if (IsNotFound(rc) || rc == EACCES || rc == EPERM || rc == EROFS || rc == ETXTBSY) return 0;
-        return Told(f->host, rc);
+        return ReportFileError(f->host, rc);
       }
       int rc = TryLock(fd);
       bool waited = false;
-      while (Busy(rc) && naps > 0) {
-        Nap();
-        --naps;
+      while (IsLockBusy(rc) && sleeps_left > 0) {
+        SleepTenMs();
+        --sleeps_left;
         waited = true;
         rc = TryLock(fd);
       }
       if (rc != 0) {
         close(fd);
-        if (Busy(rc)) return Told(f->host, kErrLocked);
+        if (IsLockBusy(rc)) return ReportFileError(f->host, kErrLocked);
         return 0;  // a file system without locks
       }
       // A lock had at once was taken on the file the name led to at the
@@ -463,12 +465,12 @@ class PosixFiles : public Files {
       }
       close(fd);
     }
-    return Told(std::string(name), kErrLocked);
+    return ReportFileError(std::string(name), kErrLocked);
   }
 
   void UnlockFile(FileId lock) override {
     if (lock == kNoFile) return;
-    walker_.Unlocked(static_cast<int>(lock));
+    walker_.LockReleased(static_cast<int>(lock));
     close(static_cast<int>(lock));
   }
 
@@ -480,7 +482,7 @@ class PosixFiles : public Files {
     if (int rc = Find(name, false, true, &f)) return IsNotFound(rc) ? 0 : rc;
     struct stat st;
     if (fstatat(f->folder->fd, f->leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-      return IsNotFound(errno) ? 0 : Told(f->host, LastError());
+      return IsNotFound(errno) ? 0 : ReportFileError(f->host, LastError());
     }
     *stamp = StampOf(st);
     return 0;
@@ -494,12 +496,12 @@ class PosixFiles : public Files {
     const char* entries = std::getenv("DOS_DRIVES");
     std::string drives_now = entries == nullptr ? "" : entries;
     if (drives_now != drives_seen_) {
-      walker_.Forget();
+      walker_.EndJob();
       drives_seen_ = drives_now;
     }
     std::string key = UpperKey(name, follow_last);
     if (!fresh) {
-      if (Found* g = walker_.Again(key)) {
+      if (Found* g = walker_.FoundUnderLock(key)) {
         *f = g;
         return 0;
       }
@@ -509,21 +511,21 @@ class PosixFiles : public Files {
     if (int rc = SplitDosName(name, ParseDriveMap(drives_now), own_folders, &start, &parts)) return rc;
     std::string why;
     int rc = walker_.Find(key, start, parts, follow_last, f, &why);
-    if (rc == kErrRefused) Tell(why);
+    if (rc == kErrRefused) ReportOnStderr(why);
     if (rc != 0 && rc != kErrRefused) {
       std::string host = start;
       for (const std::string& p : parts) host += (host.empty() || host.back() == '/' ? "" : "/") + p;
-      Told(host, rc);
+      ReportFileError(host, rc);
     }
     return rc;
   }
 
   // 0 when the run may do `deed` with the file found; else the refusal,
   // told on standard error.
-  static int Rule(const Found& f, Deed deed) {
+  static int MayDoOrReport(const Found& f, Deed deed) {
     std::string why;
     int rc = MayDo(f, deed, &why);
-    if (rc != 0) Tell(why);
+    if (rc != 0) ReportOnStderr(why);
     return rc;
   }
 
@@ -542,7 +544,7 @@ class PosixFiles : public Files {
     return nullptr;
   }
 
-  void Forget(Pending* p) { pending_.erase(pending_.begin() + (p - pending_.data())); }
+  void DropPending(Pending* p) { pending_.erase(pending_.begin() + (p - pending_.data())); }
 
   Walker walker_;
   std::string drives_seen_;
@@ -566,7 +568,7 @@ class PosixProcess : public Process {
       problems.push_back("DOS_DRIVES: no drive holds the program's folder \"" +
                          path.substr(0, slash == 0 ? 1 : slash) + "\", so its names stay host paths");
     }
-    for (const std::string& line : problems) Tell(line);
+    for (const std::string& line : problems) ReportOnStderr(line);
     own_folders = OwnFolders(path, drives);
     return path.empty() ? "" : HostPathToDos(path, drives);
   }

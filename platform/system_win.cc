@@ -37,7 +37,7 @@ DWORD Attributes(const std::string& name, bool for_write, int* rc) {
   return attr;
 }
 
-bool Missing(int rc) { return rc == ERROR_FILE_NOT_FOUND; }
+bool IsFileNotFound(int rc) { return rc == ERROR_FILE_NOT_FOUND; }
 
 // True for a name in one of the system's device forms (\\?\..., \\.\...,
 // \??\...), which reach files past the DOS rules: no DOS program can use a
@@ -255,7 +255,7 @@ int ReadOldFile(const std::string& target, OldFile* old) {
 // Gives the new file, through its handle, the old one's attributes (but
 // read-only), creation time, access list and, where the system allows it,
 // owner. A file system that takes none of it keeps the new file as it is.
-void TakeOver(HANDLE temp, const OldFile& old) {
+void CopyOldFileTraits(HANDLE temp, const OldFile& old) {
   if (!old.exists) return;
   // Times of 0 are left as they are; the creation time goes on its own, as
   // a file system that keeps none would refuse the attributes with it.
@@ -295,7 +295,7 @@ int RenameHandle(HANDLE h, const std::wstring& to) {
 // causes, which end when it closes it: a file open anywhere (even shared
 // for deletion) is not replaced, one open without that sharing is not
 // renamed either.
-bool Held(int rc) { return rc == ERROR_SHARING_VIOLATION || rc == ERROR_ACCESS_DENIED || rc == ERROR_LOCK_VIOLATION; }
+bool IsHeldOpenElsewhere(int rc) { return rc == ERROR_SHARING_VIOLATION || rc == ERROR_ACCESS_DENIED || rc == ERROR_LOCK_VIOLATION; }
 
 // Opens the finished temporary file for its rename and for taking on the
 // old file's security: its owner where this user may set one. Shared for
@@ -333,7 +333,7 @@ class WinFiles : public Files {
       CloseHandle(h);
       return ERROR_FILE_NOT_FOUND;
     }
-    *file = Keep(h);
+    *file = AddHandle(h);
     return 0;
   }
 
@@ -355,7 +355,7 @@ class WinFiles : public Files {
       return rc;
     }
     *size = static_cast<std::uint64_t>(end.QuadPart);
-    *file = Keep(h);
+    *file = AddHandle(h);
     return 0;
   }
 
@@ -365,7 +365,7 @@ class WinFiles : public Files {
     if (DeviceForm(target)) return kErrRefusedName;
     int rc = 0;
     DWORD attr = Attributes(target, true, &rc);
-    if (rc != 0 && !Missing(rc)) return rc;
+    if (rc != 0 && !IsFileNotFound(rc)) return rc;
     RemoveStaleTemps(target);
     // The new file carries the old one's attributes (hidden, system,
     // archive), which the rename then keeps; a new name gets the archive bit.
@@ -395,14 +395,14 @@ class WinFiles : public Files {
     if (rc != 0) return rc;
     r->temp = temp;
     r->target = target;
-    *file = Keep(h);
+    *file = AddHandle(h);
     return 0;
   }
 
   int Read(FileId file, char* buf, std::size_t cap, std::size_t* got) override {
     DWORD n = 0;
     DWORD want = cap > 0x40000000 ? 0x40000000 : static_cast<DWORD>(cap);
-    if (!ReadFile(Handle(file), buf, want, &n, nullptr)) return LastError();
+    if (!ReadFile(HandleOf(file), buf, want, &n, nullptr)) return LastError();
     *got = n;
     return 0;
   }
@@ -411,7 +411,7 @@ class WinFiles : public Files {
     while (n > 0) {
       DWORD want = n > 0x40000000 ? 0x40000000 : static_cast<DWORD>(n);
       DWORD put = 0;
-      if (!WriteFile(Handle(file), buf, want, &put, nullptr)) return LastError();
+      if (!WriteFile(HandleOf(file), buf, want, &put, nullptr)) return LastError();
       if (put == 0) return kErrShortWrite;
       buf += put;
       n -= put;
@@ -434,14 +434,14 @@ class WinFiles : public Files {
       OVERLAPPED at_end{};
       at_end.Offset = 0xFFFFFFFF;
       at_end.OffsetHigh = 0xFFFFFFFF;
-      if (!WriteFile(Handle(file), buf, want, &put, &at_end)) return LastError();
+      if (!WriteFile(HandleOf(file), buf, want, &put, &at_end)) return LastError();
       if (put == 0) return kErrShortWrite;
-      if (!SetFilePointerEx(Handle(file), zero, &at, FILE_CURRENT)) return LastError();
+      if (!SetFilePointerEx(HandleOf(file), zero, &at, FILE_CURRENT)) return LastError();
       std::uint64_t now = static_cast<std::uint64_t>(at.QuadPart);
       if (first) {
         *start = now - put;
       } else if (now - put != *end) {
-        *start = kScattered;
+        *start = kAppendInterleaved;
       }
       *end = now;
       first = false;
@@ -451,11 +451,11 @@ class WinFiles : public Files {
     return 0;
   }
 
-  int Sync(FileId file) override { return FlushFileBuffers(Handle(file)) ? 0 : LastError(); }
+  int Sync(FileId file) override { return FlushFileBuffers(HandleOf(file)) ? 0 : LastError(); }
 
   int Close(FileId file) override {
-    HANDLE h = Handle(file);
-    Forget(file);
+    HANDLE h = HandleOf(file);
+    DropHandle(file);
     return CloseHandle(h) ? 0 : LastError();
   }
 
@@ -488,7 +488,7 @@ class WinFiles : public Files {
     int rc = 0;
     for (int tries = 0;; ++tries) {
       if (tries > 0) {
-        if (!Held(rc) || GetTickCount64() - start >= static_cast<ULONGLONG>(kHoldWaitMs)) break;
+        if (!IsHeldOpenElsewhere(rc) || GetTickCount64() - start >= static_cast<ULONGLONG>(kHoldWaitMs)) break;
         Sleep(10);
         DWORD attr = GetFileAttributesA(r.target.c_str());
         if (attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_READONLY) != 0) break;
@@ -499,7 +499,7 @@ class WinFiles : public Files {
         if (h == INVALID_HANDLE_VALUE) {
           rc = LastError();
         } else {
-          TakeOver(h, old);
+          CopyOldFileTraits(h, old);
         }
       }
       // Looked at just before every rename, the first too: another program
@@ -558,8 +558,8 @@ class WinFiles : public Files {
     UnregisterTemp(r.temp.c_str());
   }
 
-  void CutBack(FileId file, std::uint64_t start, std::uint64_t end) override {
-    HANDLE h = Handle(file);
+  void TruncateAppendedAndClose(FileId file, std::uint64_t start, std::uint64_t end) override {
+    HANDLE h = HandleOf(file);
     LARGE_INTEGER size{};
     LARGE_INTEGER at;
     at.QuadPart = static_cast<LONGLONG>(start);
@@ -609,7 +609,7 @@ class WinFiles : public Files {
           named.device == info.dwVolumeSerialNumber &&
           named.inode == ((static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow)) {
         *stamp = StampOf(info);
-        *lock = Keep(h);
+        *lock = AddHandle(h);
         locks_.push_back({*lock, path});
         return 0;
       }
@@ -633,7 +633,7 @@ class WinFiles : public Files {
  private:
   // Handles are kept in a table and named by their index, which fits a
   // FileId on every Windows.
-  FileId Keep(HANDLE h) {
+  FileId AddHandle(HANDLE h) {
     for (std::size_t i = 0; i < handles_.size(); ++i) {
       if (handles_[i] == INVALID_HANDLE_VALUE) {
         handles_[i] = h;
@@ -644,12 +644,12 @@ class WinFiles : public Files {
     return static_cast<FileId>(handles_.size() - 1);
   }
 
-  HANDLE Handle(FileId file) const {
+  HANDLE HandleOf(FileId file) const {
     if (file < 0 || static_cast<std::size_t>(file) >= handles_.size()) return INVALID_HANDLE_VALUE;
     return handles_[static_cast<std::size_t>(file)];
   }
 
-  void Forget(FileId file) {
+  void DropHandle(FileId file) {
     if (file >= 0 && static_cast<std::size_t>(file) < handles_.size()) {
       handles_[static_cast<std::size_t>(file)] = INVALID_HANDLE_VALUE;
     }

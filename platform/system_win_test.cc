@@ -304,7 +304,7 @@ TEST(WinSystem, AppendIsCutBack) {
   ASSERT_EQ(sys.Append(f, "two\r\n", 5, &start, &end), 0);
   EXPECT_EQ(start, 5u);
   EXPECT_EQ(end, 10u);
-  sys.CutBack(f, start, end);
+  sys.TruncateAppendedAndClose(f, start, end);
   EXPECT_EQ(tree.Read("LOG.TXT"), "one\r\n");
   EXPECT_NE(sys.OpenAppend(tree.Host("NONE.TXT"), &f, &size), 0);
   EXPECT_FALSE(tree.Exists("NONE.TXT"));

@@ -62,7 +62,7 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
 
 // The entry of a listed folder that `component` names: itself when there,
 // else the first case-insensitive match in byte order; "" when none.
-std::string Match(const std::vector<std::string>& names, const std::string& component) {
+std::string MatchAnyCase(const std::vector<std::string>& names, const std::string& component) {
   std::string best;
   for (const std::string& n : names) {
     if (n == component) return n;
@@ -112,19 +112,19 @@ Found::~Found() {
 
 std::string FdPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
-void Walker::Forget() {
+void Walker::EndJob() {
   found_.clear();
   folders_.clear();
 }
 
-Found* Walker::Again(const std::string& key) {
+Found* Walker::FoundUnderLock(const std::string& key) {
   for (auto& [k, f] : found_) {
     if (k == key) return f->lock < 0 ? nullptr : f.get();
   }
   return nullptr;
 }
 
-void Walker::Unlocked(int fd) {
+void Walker::LockReleased(int fd) {
   for (auto& [key, f] : found_) {
     if (f->lock == fd) f->lock = -1;
   }
@@ -235,7 +235,7 @@ int Walker::Find(const std::string& key, const std::string& start, const std::ve
     if (!last && (p.name == "." || p.name.empty())) continue;
     std::string name = p.name;
     if (p.dos && at->listed && name != "." && name != "..") {
-      std::string m = Match(at->names, name);
+      std::string m = MatchAnyCase(at->names, name);
       if (!m.empty()) name = m;
     }
     // A folder found before in this job is taken as it was found.
@@ -249,7 +249,7 @@ int Walker::Find(const std::string& key, const std::string& start, const std::ve
     }
     int fd = openat(at->fd, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0 && errno == ENOENT && p.dos && !at->listed && List(*at)) {
-      std::string m = Match(at->names, name);
+      std::string m = MatchAnyCase(at->names, name);
       if (!m.empty() && m != name) {
         name = m;
         fd = openat(at->fd, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);

@@ -118,10 +118,11 @@ void TestFiles::DiscardReplacement(platform::FileId file, const platform::Replac
   HostFiles().DiscardReplacement(file, r);
 }
 
-void TestFiles::CutBack(platform::FileId file, std::uint64_t start, std::uint64_t end) {
+void TestFiles::TruncateAppendedAndClose(platform::FileId file, std::uint64_t start,
+                                         std::uint64_t end) {
   names_.erase(file);
-  if (sys_.before_cut_back) sys_.before_cut_back();
-  HostFiles().CutBack(file, start, end);
+  if (sys_.before_truncate_appended) sys_.before_truncate_appended();
+  HostFiles().TruncateAppendedAndClose(file, start, end);
 }
 
 int TestFiles::LockFile(std::string_view name, int wait_ms, platform::FileId* lock,

@@ -48,7 +48,7 @@ class TestFiles : public platform::Files {
   int SyncFolder(const platform::Replacement& r) override;
   int Delete(std::string_view name) override;
   void DiscardReplacement(platform::FileId file, const platform::Replacement& r) override;
-  void CutBack(platform::FileId file, std::uint64_t start, std::uint64_t end) override;
+  void TruncateAppendedAndClose(platform::FileId file, std::uint64_t start, std::uint64_t end) override;
   int LockFile(std::string_view name, int wait_ms, platform::FileId* lock,
                platform::FileStamp* stamp) override;
   void UnlockFile(platform::FileId lock) override;
@@ -116,9 +116,9 @@ class TestSystem {
   // that code. A write failed with kErrShortWrite first writes half its bytes.
   std::function<int(const Call&)> fault;
   int calls = 0;  // counted calls so far
-  // Run at a cut-back before the system sees it: what another writer does
-  // meanwhile.
-  std::function<void()> before_cut_back;
+  // Run at a TruncateAppendedAndClose before the host sees it: what another
+  // writer does meanwhile.
+  std::function<void()> before_truncate_appended;
   bool tree_program = false;  // program_path is to be the tree's program
   int lock_wait_ms = -1;  // when not negative, the wait for a lock in place of the program's
 

@@ -21,18 +21,11 @@ bool NameRefused(TextPiece name) {
   return true;
 }
 
-bool Ready(TextFile& file, FileState wanted) {
+// True when no error is pending and `file` is in the state `wanted`; a
+// file in another state sets kErrFileState.
+bool CanGoOn(TextFile& file, FileState wanted) {
   if (pending != 0) return false;
   if (file.state != wanted) {
-    pending = kErrFileState;
-    return false;
-  }
-  return true;
-}
-
-bool Openable(TextFile& file) {
-  if (pending != 0) return false;
-  if (file.state != FileState::kClosed) {
     pending = kErrFileState;
     return false;
   }
@@ -54,10 +47,10 @@ void Begin(TextFile& file, std::string_view name, FileState state, platform::Fil
 void Abandon(TextFile& file) {
   if (file.id == platform::kNoFile) return;
   if (file.appending) {
-    if (file.ours_start == platform::kScattered) {
+    if (file.ours_start == platform::kAppendInterleaved) {
       FileSys().Close(file.id);  // ours are no longer in one piece at the end
     } else {
-      FileSys().CutBack(file.id, file.ours_start, file.ours_end);
+      FileSys().TruncateAppendedAndClose(file.id, file.ours_start, file.ours_end);
     }
   } else {
     FileSys().DiscardReplacement(file.id, file.replacement);
@@ -73,10 +66,10 @@ void Fail(TextFile& file, int rc) {
 // Adds where an append's bytes landed to where this open's bytes lie; once
 // they are not in one piece, none of them can be taken back.
 void NoteAppended(TextFile& file, std::uint64_t start, std::uint64_t end) {
-  if (file.ours_start == platform::kScattered) return;
+  if (file.ours_start == platform::kAppendInterleaved) return;
   bool none_yet = file.ours_start == file.ours_end;
-  if (start == platform::kScattered || (start != end && !none_yet && start != file.ours_end)) {
-    file.ours_start = platform::kScattered;
+  if (start == platform::kAppendInterleaved || (start != end && !none_yet && start != file.ours_end)) {
+    file.ours_start = platform::kAppendInterleaved;
     return;
   }
   if (start == end) return;
@@ -148,7 +141,7 @@ void UseReadBuffer(TextFile& file, char* block, std::size_t size) {
 }
 
 void OpenForReading(TextFile& file, TextPiece name) {
-  if (!Openable(file) || NameRefused(name)) return;
+  if (!CanGoOn(file, FileState::kClosed) || NameRefused(name)) return;
   platform::FileId id = platform::kNoFile;
   if (int rc = FileSys().OpenRead(SystemName(name.chars), &id)) {
     pending = rc;
@@ -158,13 +151,13 @@ void OpenForReading(TextFile& file, TextPiece name) {
 }
 
 void OpenForReadingThrough(TextFile& file, TextPiece name, platform::FileId id) {
-  if (!Openable(file) || NameRefused(name)) return;
+  if (!CanGoOn(file, FileState::kClosed) || NameRefused(name)) return;
   Begin(file, name.chars, FileState::kReading, id);
   file.borrowed = true;
 }
 
 void OpenForWriting(TextFile& file, TextPiece name) {
-  if (!Openable(file) || NameRefused(name)) return;
+  if (!CanGoOn(file, FileState::kClosed) || NameRefused(name)) return;
   platform::FileId id = platform::kNoFile;
   if (int rc = FileSys().CreateReplacement(SystemName(name.chars), &id, &file.replacement)) {
     pending = rc;
@@ -183,7 +176,7 @@ void OpenForReplacing(TextFile& file, TextPiece name, const platform::FileStamp&
 }
 
 void OpenForAppending(TextFile& file, TextPiece name) {
-  if (!Openable(file) || NameRefused(name)) return;
+  if (!CanGoOn(file, FileState::kClosed) || NameRefused(name)) return;
   platform::FileId id = platform::kNoFile;
   std::uint64_t size = 0;
   if (int rc = FileSys().OpenAppend(SystemName(name.chars), &id, &size)) {
@@ -201,7 +194,7 @@ Text ReadLine(TextFile& file) { return ReadLine(file, nullptr); }
 Text ReadLine(TextFile& file, bool* cut) {
   Text line;  // the one object returned, built in the caller's place
   if (cut != nullptr) *cut = false;
-  if (!Ready(file, FileState::kReading)) return line;
+  if (!CanGoOn(file, FileState::kReading)) return line;
   // Most lines lie in the buffer whole, with their line end.
   {
     const char* p = file.buf + file.pos;
@@ -249,7 +242,7 @@ std::string_view TakePlainLines(TextFile& file, int* lines) {
 
 int TakePlainRuns(TextFile& file, int first, int page, std::string_view* runs, int most, int* last) {
   *last = 0;
-  if (!Ready(file, FileState::kReading)) return 0;
+  if (!CanGoOn(file, FileState::kReading)) return 0;
   std::size_t ends[64];
   const char* p = file.buf + file.pos;
   int count = PlainRuns(p, file.fill - file.pos, first, page, ends, std::min(most, 64), last);
@@ -263,13 +256,13 @@ int TakePlainRuns(TextFile& file, int first, int page, std::string_view* runs, i
 }
 
 bool AtEnd(TextFile& file) {
-  if (!Ready(file, FileState::kReading)) return true;
+  if (!CanGoOn(file, FileState::kReading)) return true;
   int c = Peek(file);
   return c < 0 || c == kCtrlZ;
 }
 
 void WriteText(TextFile& file, std::string_view text) {
-  if (!Ready(file, FileState::kWriting)) return;
+  if (!CanGoOn(file, FileState::kWriting)) return;
   if (file.appending && text.size() <= TextFile::kWriteBuffer &&
       text.size() > TextFile::kWriteBuffer - file.fill) {
     Flush(file);  // the whole text goes in the next write

@@ -39,7 +39,7 @@ struct TextFile {
   bool appending = false;
   bool borrowed = false;  // `id` belongs to another owner, who closes it
   // Where this program's appended bytes lie in the file: [ours_start,
-  // ours_end), or ours_start == kScattered once other bytes came between.
+  // ours_end), or ours_start == kAppendInterleaved once other bytes came between.
   std::uint64_t ours_start = 0;
   std::uint64_t ours_end = 0;
   platform::Replacement replacement;

@@ -311,7 +311,7 @@ TEST(TextFiles, CutNamesAreRefused) {
   EXPECT_EQ(TakeError(), 0);
 }
 
-// Another node appends its news between our failed write and the cut-back:
+// Another node appends its news between our failed write and the truncation:
 // its line stays whole, and ours are not cut into it. Without it, ours go.
 TEST(TextFiles, CutBackTakesOnlyOurBytes) {
   const std::string kOld = "old\r\n";
@@ -338,7 +338,7 @@ TEST(TextFiles, CutBackTakesOnlyOurBytes) {
       return fail == Op::kWrite ? platform::kErrShortWrite : EIO;
     };
     if (c.other_writer) {
-      sys.before_cut_back = [&] {
+      sys.before_truncate_appended = [&] {
         FILE* f = std::fopen(tree.Host("LOG.TXT").c_str(), "ab");
         std::fwrite(kTheirs.data(), 1, kTheirs.size(), f);
         std::fclose(f);
