@@ -79,8 +79,7 @@ bool Contains(const std::vector<std::string>& names, const std::string& name) {
 }
 
 // `path` with its links, dots and doubled slashes resolved; `path` itself
-// when that fails. The result comes from the heap: a path buffer on the stack
-// would push every call below it a page further down.
+// when that fails. Heap, not stack: see bench/README.md, "Stack depth".
 std::string RealPath(const std::string& path) {
   char* real = realpath(path.c_str(), nullptr);
   if (real == nullptr) return path;
@@ -573,12 +572,8 @@ class PosixProcess : public Process {
     return path.empty() ? "" : HostPathToDos(path, drives);
   }
 
-  // A block straight from the system: its pages are touched only as it
-  // fills, and the heap's small allocations don't land past its end. A
-  // released block is kept for the next reservation of its size rather than
-  // given back: giving back a mapping makes the system flush the processor's
-  // address translations (up to 0.17 ms at the end of a run here), and the
-  // end of the process gives it back anyway.
+  // A block mapped straight from the system; a released one is kept for
+  // the next reservation of its size: see bench/README.md, "The kept block".
   void* ReserveBlock(std::size_t bytes) override {
     for (Block& b : blocks_) {
       if (!b.used && b.bytes == bytes) {

@@ -32,8 +32,8 @@ void PushFront(Todo* todo, std::string_view path, bool dos) {
   }
 }
 
-// The path buffers live in calls of their own: in the walk's frame they
-// would push every call below it two pages further down the stack.
+// The path buffers live in calls of their own, out of line: see
+// bench/README.md, "Stack depth".
 
 // The target of the link opened as `fd`; 0 or an error code.
 [[gnu::noinline]] int ReadLink(int fd, std::string* to) {
@@ -139,8 +139,8 @@ bool Walker::List(Folder& folder) {
   if (folder.listed) return true;
   int dir = ReadFd(folder);
   if (dir < 0) return false;
-  // Read straight into a small block on the stack: the library's reader
-  // would take a 32 KiB block from the heap for a folder of a dozen names.
+  // Read straight into a small block, not through the library's reader:
+  // see bench/README.md, "Folder listing".
   alignas(dirent64) char entries[2048];
   folder.names.clear();
   for (;;) {
