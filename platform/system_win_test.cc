@@ -52,7 +52,7 @@ std::string ReadThroughSystem(const std::string& name) {
   return rc == 0 ? std::string(buf, got) : "(read)";
 }
 
-TEST(WinSystem, ReadOnlyAttributeRefusesWritesAndDelete) {
+TEST(WinFiles, ReadOnlyAttributeRefusesWritesAndDelete) {
   orvtest::GameTree tree;
   tree.Write("RO.TXT", "keep\r\n");
   tree.SetReadOnly("RO.TXT");
@@ -70,7 +70,7 @@ TEST(WinSystem, ReadOnlyAttributeRefusesWritesAndDelete) {
   EXPECT_EQ(tree.List(""), (std::vector<std::string>{"DOORS", "RO.TXT"}));
 }
 
-TEST(WinSystem, ReplacementKeepsAttributes) {
+TEST(WinFiles, ReplacementKeepsAttributes) {
   // The archive bit is left out: the system sets it on every write.
   struct Case {
     DWORD before;  // attributes of the target, 0 when it does not exist
@@ -119,7 +119,7 @@ std::string AccessList(const std::string& path) {
 // The replaced file keeps the old one's access list, not the one a new file
 // gets, and the spelling of its name on disk whatever the case it was named
 // in.
-TEST(WinSystem, ReplacementKeepsSecurityAndSpelling) {
+TEST(WinFiles, ReplacementKeepsSecurityAndSpelling) {
   orvtest::GameTree tree;
   tree.Write("FRESH.TXT", "x");
   const std::string fresh = AccessList(tree.Host("FRESH.TXT"));
@@ -151,7 +151,7 @@ TEST(WinSystem, ReplacementKeepsSecurityAndSpelling) {
 // Another program's hold on the old file, without sharing its deletion, is
 // waited out for as long as a lock: one that ends within that time lets the
 // replacement through.
-TEST(WinSystem, ReplacementWaitsOutAHolder) {
+TEST(WinFiles, ReplacementWaitsOutAHolder) {
   orvtest::GameTree tree;
   tree.Write("F.TXT", "old\r\n");
   const std::string name = tree.Host("F.TXT");
@@ -168,7 +168,7 @@ TEST(WinSystem, ReplacementWaitsOutAHolder) {
   EXPECT_EQ(tree.List(""), (std::vector<std::string>{"DOORS", "F.TXT"}));
 }
 
-TEST(WinSystem, FailedReplacementLeavesTheOldFile) {
+TEST(WinFiles, FailedReplacementLeavesTheOldFile) {
   orvtest::GameTree tree;
   tree.Write("F.TXT", "precious\r\n");
   const std::string name = tree.Host("F.TXT");
@@ -225,7 +225,7 @@ TEST(WinSystem, FailedReplacementLeavesTheOldFile) {
 // Names up to the file layer's 255 characters whose temporary file's name
 // passes MAX_PATH: the replacement still works, a new file and an old one,
 // a stale temporary file is removed, and a discarded one leaves nothing.
-TEST(WinSystem, ReplacementOfALongName) {
+TEST(WinFiles, ReplacementOfALongName) {
   orvtest::GameTree tree;
   for (std::size_t length : {250u, 255u}) {
     const std::string file = "3RDPARTY.DAT";
@@ -265,7 +265,7 @@ TEST(WinSystem, ReplacementOfALongName) {
 // replacement, once their process is gone; everything else stays: this
 // process's own, one that a program has open, another file's, names of
 // another form.
-TEST(WinSystem, ReplacementRemovesStaleTemporaryFiles) {
+TEST(WinFiles, ReplacementRemovesStaleTemporaryFiles) {
   orvtest::GameTree tree;
   tree.Write("F.TXT", "old\r\n");
   const std::string own = std::to_string(GetCurrentProcessId());
@@ -291,7 +291,7 @@ TEST(WinSystem, ReplacementRemovesStaleTemporaryFiles) {
   EXPECT_EQ(tree.List(""), left);
 }
 
-TEST(WinSystem, AppendIsCutBack) {
+TEST(WinFiles, AppendedBytesAreTruncatedBack) {
   orvtest::GameTree tree;
   tree.Write("LOG.TXT", "one\r\n");
   platform::Files& sys = HostFiles();
@@ -310,7 +310,7 @@ TEST(WinSystem, AppendIsCutBack) {
   EXPECT_FALSE(tree.Exists("NONE.TXT"));
 }
 
-TEST(WinSystem, NamesAreTheSystemsOwn) {
+TEST(WinFiles, NamesAreTheSystemsOwn) {
   orvtest::GameTree tree;
   tree.Write("DOORS/LORD/3RDPARTY.DAT", "x");
   platform::Files& sys = HostFiles();
@@ -329,7 +329,7 @@ TEST(WinSystem, NamesAreTheSystemsOwn) {
 // A name's bytes above 127 are characters of the OEM code page, as typed at
 // the console: byte 0x99 is the O with two dots of code pages 437 and 850,
 // not the trade mark sign that the ANSI code page 1252 makes of it.
-TEST(WinSystem, NamesAreInTheOemCodePage) {
+TEST(WinFiles, NamesAreInTheOemCodePage) {
   if (GetOEMCP() != 437 && GetOEMCP() != 850) GTEST_SKIP() << "OEM code page " << GetOEMCP();
   orvtest::GameTree tree;
   platform::Files& sys = HostFiles();
@@ -348,7 +348,7 @@ TEST(WinSystem, NamesAreInTheOemCodePage) {
   EXPECT_EQ(GetFileAttributesW((oem_folder + L"\\3RDPARTY.DAT").c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
-TEST(WinSystem, ProgramPathIsTheRunningProgram) {
+TEST(WinFiles, ProgramPathIsTheRunningProgram) {
   std::string path = HostProcess().ProgramPath();
   ASSERT_GE(path.size(), 3u);
   EXPECT_EQ(path.substr(1, 2), ":\\") << path;

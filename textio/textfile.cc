@@ -32,7 +32,8 @@ bool CanGoOn(TextFile& file, FileState wanted) {
   return true;
 }
 
-void Begin(TextFile& file, std::string_view name, FileState state, platform::FileId id) {
+// Records the file as open under `name`, in `state`, with an empty buffer.
+void MarkOpen(TextFile& file, std::string_view name, FileState state, platform::FileId id) {
   file.name = name;
   file.state = state;
   file.id = id;
@@ -44,7 +45,7 @@ void Begin(TextFile& file, std::string_view name, FileState state, platform::Fil
 
 // Undoes an unfinished write: the temporary file goes, an appended file gives
 // back the bytes it was given. The file stays open as far as its callers see.
-void Abandon(TextFile& file) {
+void UndoUnfinishedWrite(TextFile& file) {
   if (file.id == platform::kNoFile) return;
   if (file.appending) {
     if (file.ours_start == platform::kAppendInterleaved) {
@@ -58,9 +59,10 @@ void Abandon(TextFile& file) {
   file.id = platform::kNoFile;
 }
 
-void Fail(TextFile& file, int rc) {
+// Sets the pending error and undoes the unfinished write.
+void FailAndUndoWrite(TextFile& file, int rc) {
   pending = rc;
-  Abandon(file);
+  UndoUnfinishedWrite(file);
 }
 
 // Adds where an append's bytes landed to where this open's bytes lie; once
@@ -78,7 +80,7 @@ void NoteAppended(TextFile& file, std::uint64_t start, std::uint64_t end) {
 }
 
 // Hands the buffered bytes to the system.
-void Flush(TextFile& file) {
+void WriteBuffered(TextFile& file) {
   if (file.fill == 0) return;
   if (file.id == platform::kNoFile) {
     pending = kErrFileState;
@@ -94,7 +96,7 @@ void Flush(TextFile& file) {
     rc = FileSys().Write(file.id, file.buf, file.fill);
   }
   file.fill = 0;
-  if (rc != 0) Fail(file, rc);
+  if (rc != 0) FailAndUndoWrite(file, rc);
 }
 
 // The next byte without taking it; -1 at the end of the file or on error.
@@ -129,7 +131,7 @@ Text SystemName(std::string_view name) {
 TextFile::~TextFile() {
   if (id == platform::kNoFile || borrowed) return;
   if (state == FileState::kWriting) {
-    Abandon(*this);
+    UndoUnfinishedWrite(*this);
   } else {
     FileSys().Close(id);
   }
@@ -147,12 +149,12 @@ void OpenForReading(TextFile& file, TextPiece name) {
     pending = rc;
     return;
   }
-  Begin(file, name.chars, FileState::kReading, id);
+  MarkOpen(file, name.chars, FileState::kReading, id);
 }
 
 void OpenForReadingThrough(TextFile& file, TextPiece name, platform::FileId id) {
   if (!CanGoOn(file, FileState::kClosed) || NameRefused(name)) return;
-  Begin(file, name.chars, FileState::kReading, id);
+  MarkOpen(file, name.chars, FileState::kReading, id);
   file.borrowed = true;
 }
 
@@ -163,7 +165,7 @@ void OpenForWriting(TextFile& file, TextPiece name) {
     pending = rc;
     return;
   }
-  Begin(file, name.chars, FileState::kWriting, id);
+  MarkOpen(file, name.chars, FileState::kWriting, id);
   file.appending = false;
   file.check_stamp = false;
 }
@@ -183,7 +185,7 @@ void OpenForAppending(TextFile& file, TextPiece name) {
     pending = rc;
     return;
   }
-  Begin(file, name.chars, FileState::kWriting, id);
+  MarkOpen(file, name.chars, FileState::kWriting, id);
   file.appending = true;
   file.ours_start = 0;
   file.ours_end = 0;
@@ -265,7 +267,7 @@ void WriteText(TextFile& file, std::string_view text) {
   if (!CanGoOn(file, FileState::kWriting)) return;
   if (file.appending && text.size() <= TextFile::kWriteBuffer &&
       text.size() > TextFile::kWriteBuffer - file.fill) {
-    Flush(file);  // the whole text goes in the next write
+    WriteBuffered(file);  // the whole text goes in the next write
   }
   // A new file goes to the system in blocks as large as the read buffer:
   // nothing reads it before it is whole, so only its bytes matter.
@@ -275,7 +277,7 @@ void WriteText(TextFile& file, std::string_view text) {
     std::memcpy(file.buf + file.fill, text.data(), n);
     file.fill += n;
     text.remove_prefix(n);
-    if (file.fill == block) Flush(file);
+    if (file.fill == block) WriteBuffered(file);
   }
 }
 
@@ -300,9 +302,9 @@ void CloseFile(TextFile& file) {
     if (int rc = FileSys().Close(id)) pending = rc;
     return;
   }
-  Flush(file);
+  WriteBuffered(file);
   if (pending != 0) return;
-  if (int rc = FileSys().Sync(id)) return Fail(file, rc);
+  if (int rc = FileSys().Sync(id)) return FailAndUndoWrite(file, rc);
   file.id = platform::kNoFile;
   if (int rc = FileSys().Close(id)) {
     // The descriptor is gone either way. A replacement is not put in place;

@@ -256,7 +256,7 @@ TEST(TextFiles, AppendAndDelete) {
   EXPECT_NE(TakeError(), 0);
 }
 
-TEST(TextFiles, FailedAppendIsCutBack) {
+TEST(TextFiles, FailedAppendIsTruncatedBack) {
   GameTree tree;
   tree.Write("LOG.TXT", "old\r\n");
   TestSystem sys;
@@ -313,7 +313,7 @@ TEST(TextFiles, CutNamesAreRefused) {
 
 // Another node appends its news between our failed write and the truncation:
 // its line stays whole, and ours are not cut into it. Without it, ours go.
-TEST(TextFiles, CutBackTakesOnlyOurBytes) {
+TEST(TextFiles, TruncationTakesOnlyOurBytes) {
   const std::string kOld = "old\r\n";
   const std::string kTheirs = "another node's news\r\n";
   const std::string kOurs = "news line one\r\nnews line two\r\n";
