@@ -14,57 +14,23 @@
 namespace orvbench {
 namespace {
 
-// The host system with the console's output dropped and its input at end.
-class QuietSystem : public platform::System {
+// The console with its output dropped and its input at end.
+class QuietConsole : public platform::Console {
  public:
-  explicit QuietSystem(platform::System& host) : host_(host) {}
-
-  int OpenRead(std::string_view name, platform::FileId* file) override { return host_.OpenRead(name, file); }
-  int OpenAppend(std::string_view name, platform::FileId* file, std::uint64_t* size) override {
-    return host_.OpenAppend(name, file, size);
-  }
-  int CreateReplacement(std::string_view name, platform::FileId* file, platform::Replacement* r) override {
-    return host_.CreateReplacement(name, file, r);
-  }
-  int Read(platform::FileId file, char* buf, std::size_t cap, std::size_t* got) override {
-    return host_.Read(file, buf, cap, got);
-  }
-  int Write(platform::FileId file, const char* buf, std::size_t n) override { return host_.Write(file, buf, n); }
-  int Sync(platform::FileId file) override { return host_.Sync(file); }
-  int Close(platform::FileId file) override { return host_.Close(file); }
-  int CommitReplacement(const platform::Replacement& r) override { return host_.CommitReplacement(r); }
-  int SyncFolder(const platform::Replacement& r) override { return host_.SyncFolder(r); }
-  int Delete(std::string_view name) override { return host_.Delete(name); }
-  void DiscardReplacement(platform::FileId file, const platform::Replacement& r) override {
-    host_.DiscardReplacement(file, r);
-  }
-  int Append(platform::FileId file, const char* buf, std::size_t n, std::uint64_t* start,
-             std::uint64_t* end) override {
-    return host_.Append(file, buf, n, start, end);
-  }
-  void CutBack(platform::FileId file, std::uint64_t start, std::uint64_t end) override {
-    host_.CutBack(file, start, end);
-  }
-  int LockFile(std::string_view name, int wait_ms, platform::FileId* lock, platform::FileStamp* stamp) override {
-    return host_.LockFile(name, wait_ms, lock, stamp);
-  }
-  void UnlockFile(platform::FileId lock) override { host_.UnlockFile(lock); }
-  void NewJob() override { host_.NewJob(); }
-  int StampFile(std::string_view name, platform::FileStamp* stamp) override { return host_.StampFile(name, stamp); }
-
-  void ConsoleOut(std::string_view) override {}
-  void ConsoleFlush() override {}
-  bool ConsoleIn(std::string* line) override {
+  void Out(std::string_view) override {}
+  void Flush() override {}
+  bool In(std::string* line) override {
     line->clear();
     return false;
   }
+};
 
+// The host's process, run as the program in the tree's orvelt folder.
+class TreeProcess : public platform::Process {
+ public:
   std::string ProgramPath() override { return std::string(kDosOrvelt) + "ORVECFG"; }
-  void* ReserveBlock(std::size_t bytes) override { return host_.ReserveBlock(bytes); }
-  void ReleaseBlock(void* block) override { host_.ReleaseBlock(block); }
-
- private:
-  platform::System& host_;
+  void* ReserveBlock(std::size_t bytes) override { return platform::HostProcess().ReserveBlock(bytes); }
+  void ReleaseBlock(void* block) override { platform::HostProcess().ReleaseBlock(block); }
 };
 
 }  // namespace
@@ -75,14 +41,17 @@ BenchTree::BenchTree() {
   root_ = pattern;
   std::filesystem::create_directories(Host(kOrvelt));
   setenv("DOS_DRIVES", ("C=" + root_).c_str(), 1);
-  quiet_ = std::make_unique<QuietSystem>(platform::HostSystem());
-  previous_ = platform::SetSystem(quiet_.get());
+  console_ = std::make_unique<QuietConsole>();
+  process_ = std::make_unique<TreeProcess>();
+  previous_console_ = platform::SetConsole(console_.get());
+  previous_process_ = platform::SetProcess(process_.get());
   ResetModuleStrings();
   GameFolder = kDosOrvelt;
 }
 
 BenchTree::~BenchTree() {
-  platform::SetSystem(previous_);
+  platform::SetConsole(previous_console_);
+  platform::SetProcess(previous_process_);
   std::error_code ignored;
   std::filesystem::remove_all(root_, ignored);
 }

@@ -31,8 +31,10 @@ class BenchTree {
 
  private:
   std::string root_;
-  std::unique_ptr<platform::System> quiet_;
-  platform::System* previous_ = nullptr;
+  std::unique_ptr<platform::Console> console_;
+  std::unique_ptr<platform::Process> process_;
+  platform::Console* previous_console_ = nullptr;
+  platform::Process* previous_process_ = nullptr;
 };
 
 // A module list of `lines` lines as a busy LORD has it: pairs of other

@@ -29,7 +29,9 @@ std::string Joined(const std::vector<std::string>& lines) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static orvtest::TestSystem* sys = [] {
     auto* s = new orvtest::TestSystem;
-    platform::SetSystem(s);
+    platform::SetFiles(&s->files);
+    platform::SetConsole(&s->console);
+    platform::SetProcess(&s->process);
     FUZZ_CHECK(ReserveIgmList());
     return s;
   }();

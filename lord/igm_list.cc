@@ -7,7 +7,7 @@
 #include "common/file_names.h"
 #include "common/helpers.h"
 #include "common/module_strings.h"
-#include "platform/system.h"
+#include "platform/process.h"
 #include "textio/file_lock.h"
 #include "textio/textfile.h"
 
@@ -23,7 +23,7 @@ std::size_t LineStart(int k) { return k == 0 ? 0 : IgmList.ends[k - 1]; }
 }  // namespace
 
 bool ReserveIgmList() {
-  void* block = platform::Sys().ReserveBlock(kEndsBytes + kIgmCapacity * Text::kMax);
+  void* block = platform::Proc().ReserveBlock(kEndsBytes + kIgmCapacity * Text::kMax);
   if (block == nullptr) return false;
   IgmList.ends = static_cast<std::uint16_t*>(block);
   IgmList.chars = static_cast<char*>(block) + kEndsBytes;
@@ -58,7 +58,7 @@ void RemoveIgmLines(int k, int n) {
 
 void ReleaseIgmList() {
   if (IgmList.ends == nullptr) return;
-  platform::Sys().ReleaseBlock(IgmList.ends);
+  platform::Proc().ReleaseBlock(IgmList.ends);
   IgmList.ends = nullptr;
   IgmList.chars = nullptr;
 }

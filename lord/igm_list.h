@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "base/text.h"
-#include "platform/system.h"
+#include "platform/files.h"
 #include "textio/file_lock.h"
 
 constexpr int kIgmCapacity = 250;
@@ -16,9 +16,8 @@ constexpr int kIgmCapacity = 250;
 struct IgmListTable {
   // The reserved block: where each line ends (ends[k], counted from `chars`;
   // line k begins where line k - 1 ends), then room for 250 lines of 255
-  // characters. The lines lie one after another, so a list touches only as
-  // many pages as its characters fill: the rest is memory never touched, and
-  // a run that never loads the list touches none of it.
+  // characters. The lines lie one after another (see bench/README.md,
+  // "Untouched pages"); a run that never loads the list touches none of it.
   std::uint16_t* ends = nullptr;
   char* chars = nullptr;
   std::int16_t count = 0;

@@ -17,9 +17,8 @@ constexpr std::string_view kNewsLine2 = "                                 `2-`0=
 // file, so it is never created, and a failure here is nobody's business but
 // the file's: an append that fails is undone and nothing is said. Both
 // lines go as one text, so that they reach the file in one write and
-// another node's news can never land inside them. Kept out of line: its
-// file's buffer would otherwise sit in InstallIntoLord's frame under the
-// whole change of the list, a page deeper into the stack.
+// another node's news can never land inside them. Kept out of line: see
+// bench/README.md, "Stack depth".
 [[gnu::noinline]] void AnnounceOpening() {
   TextFile news;
   OpenForAppending(news, NewsFilePath());

@@ -155,8 +155,8 @@ class ConsoleBuffer {
     own_from_ = out_fill_;
   }
 
-  // The counts come before the blocks, in the page the object starts on: a
-  // short run touches no page of a block it does not fill.
+  // The counts come before the blocks: see bench/README.md, "Untouched
+  // pages".
   WriteFn write_;
   ReadFn read_;
   WriteManyFn write_many_;

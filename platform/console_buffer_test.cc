@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/system.h"
+#include "platform/console.h"
 
 namespace platform {
 namespace {

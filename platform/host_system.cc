@@ -2,7 +2,6 @@
 #include "platform/host_system.h"
 
 #include <cstdint>
-#include <cstdlib>
 
 #include "platform/interrupt.h"
 
@@ -45,7 +44,7 @@ bool PlainNumber(std::string_view s, unsigned long* value) {
 
 }  // namespace
 
-unsigned long TempProcess(std::string_view rest) {
+unsigned long TempOwner(std::string_view rest) {
   if (rest.size() < 5 || rest[0] != '.' || !rest.ends_with(".tmp")) return 0;
   rest.remove_prefix(1);
   rest.remove_suffix(4);
@@ -58,9 +57,5 @@ unsigned long TempProcess(std::string_view rest) {
   }
   return process;
 }
-
-void* HostSystemBase::ReserveBlock(std::size_t bytes) { return std::malloc(bytes); }
-
-void HostSystemBase::ReleaseBlock(void* block) { std::free(block); }
 
 }  // namespace platform

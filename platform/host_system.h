@@ -1,6 +1,6 @@
 // What the two host systems (system_posix.cc, system_win.cc) do alike: the
 // temporary file of a replacement made under a fresh name beside its target
-// and registered for removal on interrupt, and the one large block.
+// and registered for removal on interrupt, and the error of a failed call.
 #pragma once
 
 #include <cstddef>
@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/system.h"
+#include "platform/files.h"
 
 namespace platform {
 
@@ -25,12 +25,9 @@ int CreateTempBeside(const std::string& target, unsigned long process, int exist
 // CreateTempBeside names them: `rest` is what follows the target's name,
 // ".<process>.<counter>.tmp" with both numbers in plain decimal (no leading
 // zero, below 2^32); 0 for anything else.
-unsigned long TempProcess(std::string_view rest);
+unsigned long TempOwner(std::string_view rest);
 
-class HostSystemBase : public System {
- public:
-  void* ReserveBlock(std::size_t bytes) override;
-  void ReleaseBlock(void* block) override;
-};
+// The system's error number of the call that just failed; never 0.
+int LastError();
 
 }  // namespace platform

@@ -20,7 +20,7 @@ namespace platform {
 namespace {
 
 // Names of extended attributes as the system lists them: each ends in a NUL.
-struct Names {
+struct XattrNames {
   std::vector<char> bytes;
 
   template <typename Each>
@@ -38,7 +38,7 @@ struct Names {
 // Fills `names` by `list(buffer, size)`, a listxattr of one file; a file
 // system without extended attributes has none.
 template <typename List>
-int ListNames(List list, Names* names) {
+int ListXattrNames(List list, XattrNames* names) {
   for (;;) {
     ssize_t n = list(nullptr, 0);
     if (n < 0) return errno == ENOTSUP ? (names->bytes.clear(), 0) : LastError();
@@ -59,7 +59,7 @@ bool PolicyAttribute(const char* name) {
 }
 
 // True when `fd` holds the attribute `name` with exactly `value`.
-bool Holds(int fd, const char* name, const std::vector<char>& value) {
+bool HasXattrValue(int fd, const char* name, const std::vector<char>& value) {
   std::vector<char> now(value.size() + 1);
   ssize_t got = fgetxattr(fd, name, now.data(), now.size());
   return got == static_cast<ssize_t>(value.size()) &&
@@ -68,11 +68,11 @@ bool Holds(int fd, const char* name, const std::vector<char>& value) {
 
 // Makes the extended attributes of `fd` those of `from`.
 int CopyAttributes(int fd, const std::string& from) {
-  Names names, born;
+  XattrNames names, born;
   auto old_list = [&](char* b, std::size_t n) { return listxattr(from.c_str(), b, n); };
   auto new_list = [&](char* b, std::size_t n) { return flistxattr(fd, b, n); };
-  if (int rc = ListNames(old_list, &names)) return rc;
-  if (int rc = ListNames(new_list, &born)) return rc;
+  if (int rc = ListXattrNames(old_list, &names)) return rc;
+  if (int rc = ListXattrNames(new_list, &born)) return rc;
   int rc = 0;
   // What the new file was born with (a folder's default ACL) but the old
   // file lacks goes.
@@ -89,7 +89,7 @@ int CopyAttributes(int fd, const std::string& from) {
     }
     if (size >= 0) {
       value.resize(static_cast<std::size_t>(size));
-      if (fsetxattr(fd, name, value.data(), value.size(), 0) == 0 || Holds(fd, name, value)) return;
+      if (fsetxattr(fd, name, value.data(), value.size(), 0) == 0 || HasXattrValue(fd, name, value)) return;
     }
     if (!PolicyAttribute(name)) rc = EACCES;
   });
@@ -97,15 +97,13 @@ int CopyAttributes(int fd, const std::string& from) {
 }
 
 // The process id in a temporary file's name "<base>.<pid>.<n>.tmp", or 0.
-pid_t TempOwner(std::string_view name, std::string_view base) {
+pid_t TempPid(std::string_view name, std::string_view base) {
   if (!name.starts_with(base)) return 0;
-  unsigned long process = TempProcess(name.substr(base.size()));
+  unsigned long process = TempOwner(name.substr(base.size()));
   return process <= static_cast<unsigned long>(std::numeric_limits<pid_t>::max()) ? static_cast<pid_t>(process) : 0;
 }
 
 }  // namespace
-
-int LastError() { return errno != 0 ? errno : EIO; }
 
 std::string FolderOf(const std::string& path) {
   std::size_t slash = path.rfind('/');
@@ -137,7 +135,7 @@ int KeepAttributes(int fd, const std::string& path, const struct stat& old) {
 void RemoveStaleTemps(int dir, std::vector<std::string>* names, std::string_view base) {
   for (std::size_t i = 0; i < names->size();) {
     const std::string& name = (*names)[i];
-    pid_t pid = TempOwner(name, base);
+    pid_t pid = TempPid(name, base);
     // A process that is there (EPERM says it is someone else's) keeps its
     // file; so does this process.
     struct stat st;

@@ -11,9 +11,6 @@
 
 namespace platform {
 
-// The error the last failed call left, or EIO when it left none.
-int LastError();
-
 // The folder part of a host path: "." when it has none, "/" for the root.
 std::string FolderOf(const std::string& path);
 

@@ -1,18 +1,48 @@
-// The system in use: the host's, or a stand-in put in its place by a test.
+// The seams in use: the host's, or stand-ins put in their place by a test.
 #include "platform/system.h"
 
 namespace platform {
 namespace {
-System* current = nullptr;
+Files* files_in_use = nullptr;
+Console* console_in_use = nullptr;
+Process* process_in_use = nullptr;
 std::string start_path;
 }  // namespace
 
 void SetStartPath(std::string_view path) { start_path = path; }
 const std::string& StartPath() { return start_path; }
 
-System& Sys() {
-  if (current == nullptr) current = &HostSystem();
-  return *current;
+Files& FileSys() {
+  if (files_in_use == nullptr) files_in_use = &HostFiles();
+  return *files_in_use;
+}
+
+Console& Con() {
+  if (console_in_use == nullptr) console_in_use = &HostConsole();
+  return *console_in_use;
+}
+
+Process& Proc() {
+  if (process_in_use == nullptr) process_in_use = &HostProcess();
+  return *process_in_use;
+}
+
+Files* SetFiles(Files* files) {
+  Files* old = &FileSys();
+  files_in_use = files;
+  return old;
+}
+
+Console* SetConsole(Console* console) {
+  Console* old = &Con();
+  console_in_use = console;
+  return old;
+}
+
+Process* SetProcess(Process* process) {
+  Process* old = &Proc();
+  process_in_use = process;
+  return old;
 }
 
 bool LocaleIsUtf8(std::string_view locale) {
@@ -24,12 +54,6 @@ bool LocaleIsUtf8(std::string_view locale) {
     if (k < locale.size() && locale[k] == '8') return true;
   }
   return false;
-}
-
-System* SetSystem(System* sys) {
-  System* old = &Sys();
-  current = sys;
-  return old;
 }
 
 }  // namespace platform

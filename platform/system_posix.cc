@@ -1,23 +1,21 @@
-// The host system on POSIX: DOS names mapped through DOS_DRIVES, regular
-// files only, with the DOS read-only rule (owner-write bit clear) on top of
-// the system's own permissions, durable replacement by rename that keeps the
-// old file's owner, group, mode and extended attributes (ACLs among them) and
-// replaces the file at the end of a chain of links, files found once per job
-// through descriptors (walk_posix.h) with a run as root kept to what the
-// accounts of a file's folder could do, a failed file call told on standard
-// error, a buffered console on standard input and output, and removal of
-// unfinished temporary files when the program is interrupted or was killed.
+// The host's file calls and process on POSIX (its console is in
+// console_posix.cc): DOS names mapped through DOS_DRIVES, regular files only,
+// with the DOS read-only rule (owner-write bit clear) on top of the system's
+// own permissions, durable replacement by rename that keeps the old file's
+// owner, group, mode and extended attributes (ACLs among them) and replaces
+// the file at the end of a chain of links, files found once per job through
+// descriptors (walk_posix.h) with a run as root kept to what the accounts of
+// a file's folder could do, a failed file call told on standard error,
+// removal of unfinished temporary files when the program is interrupted or
+// was killed, the program's own path and its one large block.
 #include <fcntl.h>
 #include <limits.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
-#include <sys/uio.h>
 #include <time.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -25,14 +23,11 @@
 #include <vector>
 
 #include "base/chars.h"
-#include "platform/console_buffer.h"
 #include "platform/dos_names_posix.h"
 #include "platform/host_system.h"
 #include "platform/interrupt.h"
-#include "platform/line_editor.h"
 #include "platform/replacement_posix.h"
 #include "platform/system.h"
-#include "platform/terminal.h"
 #include "platform/walk_posix.h"
 
 namespace platform {
@@ -42,7 +37,7 @@ namespace {
 std::vector<OwnFolder> own_folders;
 
 // One line on standard error, for the operator and never for the console.
-void Tell(const std::string& line) {
+void ReportOnStderr(const std::string& line) {
   std::string out = "orvecfg: " + line + "\n";
   std::size_t done = 0;
   while (done < out.size()) {
@@ -55,17 +50,17 @@ void Tell(const std::string& line) {
 
 // A file call that failed: one line on standard error with the host path
 // and the system's words for the error, unless the file is simply not there.
-int Told(const std::string& host, int rc) {
+int ReportFileError(const std::string& host, int rc) {
   if (rc == 0 || IsNotFound(rc)) return rc;
   std::string reason = rc == kErrLocked      ? "another program held its lock for the whole wait"
                        : rc == kErrShortWrite ? "the system took fewer bytes than it was given"
                                               : std::strerror(rc);
-  Tell(host + ": " + reason);
+  ReportOnStderr(host + ": " + reason);
   return rc;
 }
 
 // The last part of a host path.
-std::string Leaf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+std::string LastComponent(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
 // A DOS name as the key of what it found: upper case, one kind of slash.
 std::string UpperKey(std::string_view name, bool follow_last) {
@@ -75,17 +70,16 @@ std::string UpperKey(std::string_view name, bool follow_last) {
   return key;
 }
 
-// The entry of `names` that is `name` exactly; "" when none is.
-std::string Match(const std::vector<std::string>& names, const std::string& name) {
+// True when `names` holds `name` exactly.
+bool Contains(const std::vector<std::string>& names, const std::string& name) {
   for (const std::string& n : names) {
-    if (n == name) return n;
+    if (n == name) return true;
   }
-  return "";
+  return false;
 }
 
 // `path` with its links, dots and doubled slashes resolved; `path` itself
-// when that fails. The result comes from the heap: a path buffer on the stack
-// would push every call below it a page further down.
+// when that fails. Heap, not stack: see bench/README.md, "Stack depth".
 std::string RealPath(const std::string& path) {
   char* real = realpath(path.c_str(), nullptr);
   if (real == nullptr) return path;
@@ -109,8 +103,6 @@ std::string HostProgramPath() {
   return path;
 }
 
-int Err() { return LastError(); }
-
 // Whether `path` lies in the folder `*root` (written with or without slashes
 // at its end); if so *root loses those slashes.
 bool BeginsWithFolder(const std::string& path, std::string* root) {
@@ -127,8 +119,8 @@ bool ReadOnly(const struct stat& st) { return (st.st_mode & S_IWUSR) == 0; }
 int SyncFolderOf(const std::string& path) {
   std::string folder = FolderOf(path);
   int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return Err();
-  int rc = fsync(fd) == 0 ? 0 : Err();
+  if (fd < 0) return LastError();
+  int rc = fsync(fd) == 0 ? 0 : LastError();
   close(fd);
   // Some file systems cannot sync a folder; the rename itself is done.
   return rc == EINVAL ? 0 : rc;
@@ -147,18 +139,18 @@ std::string PathOf(const Found& f) {
 // permission does not enter into it.
 int MayWrite(const Found& f) {
   if (ReadOnly(f.st)) return EACCES;
-  return faccessat(AT_FDCWD, PathOf(f).c_str(), W_OK, AT_EACCESS) == 0 ? 0 : Err();
+  return faccessat(AT_FDCWD, PathOf(f).c_str(), W_OK, AT_EACCESS) == 0 ? 0 : LastError();
 }
 
 // Opens the regular file found, never another that has taken its name. The
 // open does not block; the descriptor keeps its non-blocking flag, which
 // regular files ignore (on a file system that does not, the first read or
-// write that it refuses switches it off: Blocking).
+// write that it refuses switches it off: SwitchedToBlocking).
 int OpenFound(const Found& f, int flags, int* fd, struct stat* st) {
   int o = flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
   int got = open(PathOf(f).c_str(), o | (PathOf(f) == f.host ? O_NOFOLLOW : 0));
-  if (got < 0) return Err();
-  int rc = fstat(got, st) != 0 ? Err() : 0;
+  if (got < 0) return LastError();
+  int rc = fstat(got, st) != 0 ? LastError() : 0;
   if (rc == 0 && (st->st_dev != f.st.st_dev || st->st_ino != f.st.st_ino)) rc = ENOENT;  // no longer the one found
   if (rc != 0) {
     close(got);
@@ -170,7 +162,7 @@ int OpenFound(const Found& f, int flags, int* fd, struct stat* st) {
 
 // A descriptor opened not to block (a lock's) that a file system holds to
 // it: switched to blocking, so the read can wait as reads of files do.
-bool Blocking(int fd) {
+bool SwitchedToBlocking(int fd) {
   int flags = fcntl(fd, F_GETFL);
   return flags >= 0 && (flags & O_NONBLOCK) != 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
 }
@@ -204,42 +196,44 @@ int TryLock(int fd) {
   fl.l_whence = SEEK_SET;
   fl.l_start = 0;
   fl.l_len = 0;  // to the end, however far the file grows
-  return fcntl(fd, kSetLock, &fl) == 0 ? 0 : Err();
+  return fcntl(fd, kSetLock, &fl) == 0 ? 0 : LastError();
 }
 
-bool Busy(int rc) { return rc == EAGAIN || rc == EACCES; }
+// True when TryLock failed because another holds a lock on the file.
+bool IsLockBusy(int rc) { return rc == EAGAIN || rc == EACCES; }
 
-void Nap() {
+// The pause between two tries of a lock held elsewhere.
+void SleepTenMs() {
   struct timespec ten_ms = {0, 10 * 1000 * 1000};
   nanosleep(&ten_ms, nullptr);
 }
 
-class PosixSystem : public HostSystemBase {
+class PosixFiles : public Files {
  public:
   int OpenRead(std::string_view name, FileId* file) override {
-    console_.Flush();  // what was said shows before the file is touched
+    FlushConsoleBeforeFileCall();
     Found* f = nullptr;
     if (int rc = Find(name, true, true, &f)) return rc;
     // What is no regular file reads as missing.
     if (!f->exists || !S_ISREG(f->st.st_mode)) return ENOENT;
-    if (int rc = Rule(*f, Deed::kRead)) return rc;
+    if (int rc = MayDoOrReport(*f, Deed::kRead)) return rc;
     int fd = -1;
     struct stat st;
-    if (int rc = OpenFound(*f, O_RDONLY, &fd, &st)) return Told(f->host, rc);
+    if (int rc = OpenFound(*f, O_RDONLY, &fd, &st)) return ReportFileError(f->host, rc);
     *file = fd;
     return 0;
   }
 
   int OpenAppend(std::string_view name, FileId* file, std::uint64_t* size) override {
-    console_.Flush();  // what was said shows before the file is touched
+    FlushConsoleBeforeFileCall();
     Found* f = nullptr;
     if (int rc = Find(name, true, true, &f)) return rc;
     if (!f->exists) return ENOENT;
-    if (!S_ISREG(f->st.st_mode) || ReadOnly(f->st)) return Told(f->host, EACCES);
-    if (int rc = Rule(*f, Deed::kWrite)) return rc;
+    if (!S_ISREG(f->st.st_mode) || ReadOnly(f->st)) return ReportFileError(f->host, EACCES);
+    if (int rc = MayDoOrReport(*f, Deed::kWrite)) return rc;
     struct stat st;
     int fd = -1;
-    if (int rc = OpenFound(*f, O_WRONLY | O_APPEND, &fd, &st)) return Told(f->host, rc);
+    if (int rc = OpenFound(*f, O_WRONLY | O_APPEND, &fd, &st)) return ReportFileError(f->host, rc);
     *size = static_cast<std::uint64_t>(st.st_size);
     *file = fd;
     return 0;
@@ -247,14 +241,14 @@ class PosixSystem : public HostSystemBase {
 
   // The file at the end of a chain of links is replaced; a link stays a link.
   int CreateReplacement(std::string_view name, FileId* file, Replacement* r) override {
-    console_.Flush();  // what was said shows before the file is touched
+    FlushConsoleBeforeFileCall();
     Found* f = nullptr;
     if (int rc = Find(name, false, true, &f)) return rc;
     if (f->exists) {
-      if (!S_ISREG(f->st.st_mode)) return Told(f->host, EACCES);
-      if (int rc = MayWrite(*f)) return Told(f->host, rc);
+      if (!S_ISREG(f->st.st_mode)) return ReportFileError(f->host, EACCES);
+      if (int rc = MayWrite(*f)) return ReportFileError(f->host, rc);
     }
-    if (int rc = Rule(*f, f->exists ? Deed::kReplace : Deed::kCreate)) return rc;
+    if (int rc = MayDoOrReport(*f, f->exists ? Deed::kReplace : Deed::kCreate)) return rc;
     Folder& folder = *f->folder;
     if (walker_.List(folder)) RemoveStaleTemps(folder.fd, &folder.names, f->leaf);
     std::string temp;
@@ -264,11 +258,11 @@ class PosixSystem : public HostSystemBase {
     // keep writing to it once it has taken the old one's place.
     mode_t made = f->exists ? 0600 : 0666;
     auto create = [&fd, &folder, made](const std::string& temp_name) {
-      fd = openat(folder.fd, Leaf(temp_name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, made);
-      return fd >= 0 ? 0 : Err();
+      fd = openat(folder.fd, LastComponent(temp_name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, made);
+      return fd >= 0 ? 0 : LastError();
     };
     if (int rc = CreateTempBeside(f->host, static_cast<unsigned long>(getpid()), EEXIST, create, &temp)) {
-      return Told(f->host, rc);
+      return ReportFileError(f->host, rc);
     }
     r->temp = temp;
     r->target = f->host;
@@ -279,26 +273,26 @@ class PosixSystem : public HostSystemBase {
     } else if (geteuid() == 0 && folder.st.st_uid != 0 && fchown(fd, folder.st.st_uid, folder.st.st_gid) != 0) {
       // A new file in another account's folder is that account's, as if it
       // had made it.
-      rc = Err();
+      rc = LastError();
     }
     if (rc != 0) {
       DiscardReplacement(fd, *r);
-      return Told(f->host, rc);
+      return ReportFileError(f->host, rc);
     }
     *file = fd;
     return 0;
   }
 
   int Read(FileId file, char* buf, std::size_t cap, std::size_t* got) override {
-    console_.FlushInPlace();  // bytes shown from where they lie, maybe `buf`, go first
+    Con().FlushInPlace();  // bytes shown from where they lie, maybe `buf`, go first
     for (;;) {
       ssize_t n = read(static_cast<int>(file), buf, cap);
       if (n >= 0) {
         *got = static_cast<std::size_t>(n);
         return 0;
       }
-      if (errno == EAGAIN && Blocking(static_cast<int>(file))) continue;
-      if (errno != EINTR) return Err();
+      if (errno == EAGAIN && SwitchedToBlocking(static_cast<int>(file))) continue;
+      if (errno != EINTR) return LastError();
     }
   }
 
@@ -306,7 +300,7 @@ class PosixSystem : public HostSystemBase {
     while (n > 0) {
       ssize_t put = write(static_cast<int>(file), buf, n);
       if (put < 0 && errno == EINTR) continue;
-      if (put < 0) return Err();
+      if (put < 0) return LastError();
       if (put == 0) return kErrShortWrite;
       buf += put;
       n -= static_cast<std::size_t>(put);
@@ -323,16 +317,16 @@ class PosixSystem : public HostSystemBase {
     bool first = true;
     while (n > 0) {
       ssize_t put = write(fd, buf, n);
-      if (put < 0 && (errno == EINTR || (errno == EAGAIN && Blocking(fd)))) continue;
-      if (put < 0) return Err();
+      if (put < 0 && (errno == EINTR || (errno == EAGAIN && SwitchedToBlocking(fd)))) continue;
+      if (put < 0) return LastError();
       if (put == 0) return kErrShortWrite;
       off_t after = lseek(fd, 0, SEEK_CUR);
       if (after < 0) {
-        *start = kScattered;  // not known where they went: none is taken back
+        *start = kAppendInterleaved;  // not known where they went: none is taken back
       } else {
         std::uint64_t landed = static_cast<std::uint64_t>(after) - static_cast<std::uint64_t>(put);
         if (first) *start = landed;
-        if (!first && landed != *end) *start = kScattered;
+        if (!first && landed != *end) *start = kAppendInterleaved;
         *end = static_cast<std::uint64_t>(after);
       }
       first = false;
@@ -342,24 +336,24 @@ class PosixSystem : public HostSystemBase {
     return 0;
   }
 
-  int Sync(FileId file) override { return fsync(static_cast<int>(file)) == 0 ? 0 : Err(); }
+  int Sync(FileId file) override { return fsync(static_cast<int>(file)) == 0 ? 0 : LastError(); }
 
   int Close(FileId file) override {
-    console_.FlushInPlace();  // bytes shown from a file's buffer go before it is let go
-    return close(static_cast<int>(file)) == 0 ? 0 : Err();
+    Con().FlushInPlace();  // bytes shown from a file's buffer go before it is let go
+    return close(static_cast<int>(file)) == 0 ? 0 : LastError();
   }
 
   int CommitReplacement(const Replacement& r) override {
-    console_.Flush();  // what was said shows before the file is touched
+    FlushConsoleBeforeFileCall();
     // An interrupt between the rename and the unregistering removes a name
     // that is gone: the file is in place.
     Pending* p = PendingOf(r);
     if (p == nullptr) {
-      if (rename(r.temp.c_str(), r.target.c_str()) != 0) return Told(r.target, Err());
+      if (rename(r.temp.c_str(), r.target.c_str()) != 0) return ReportFileError(r.target, LastError());
     } else {
       Folder& folder = *p->folder;
-      if (renameat(folder.fd, Leaf(r.temp).c_str(), folder.fd, p->leaf.c_str()) != 0) return Told(r.target, Err());
-      if (folder.listed && Match(folder.names, p->leaf) != p->leaf) folder.names.push_back(p->leaf);
+      if (renameat(folder.fd, LastComponent(r.temp).c_str(), folder.fd, p->leaf.c_str()) != 0) return ReportFileError(r.target, LastError());
+      if (folder.listed && !Contains(folder.names, p->leaf)) folder.names.push_back(p->leaf);
     }
     UnregisterTemp(r.temp.c_str());
     return 0;
@@ -369,26 +363,26 @@ class PosixSystem : public HostSystemBase {
     Pending* p = PendingOf(r);
     if (p == nullptr) return SyncFolderOf(r.target);
     int fd = walker_.ReadFd(*p->folder);
-    int rc = fd < 0 ? Err() : fsync(fd) == 0 ? 0 : Err();
-    Forget(p);
+    int rc = fd < 0 ? LastError() : fsync(fd) == 0 ? 0 : LastError();
+    DropPending(p);
     // Some file systems cannot sync a folder; the rename itself is done.
     return rc == EINVAL ? 0 : rc;
   }
 
   // The rules look at the file a link leads to; the link itself goes.
   int Delete(std::string_view name) override {
-    console_.Flush();  // what was said shows before the file is touched
+    FlushConsoleBeforeFileCall();
     Found* to = nullptr;
     if (int rc = Find(name, true, true, &to)) return rc;
     if (!to->exists) return ENOENT;
-    if (!S_ISREG(to->st.st_mode)) return Told(to->host, EACCES);
-    if (int rc = MayWrite(*to)) return Told(to->host, rc);
+    if (!S_ISREG(to->st.st_mode)) return ReportFileError(to->host, EACCES);
+    if (int rc = MayWrite(*to)) return ReportFileError(to->host, rc);
     Found* f = nullptr;
     if (int rc = Find(name, true, false, &f)) return rc;
     if (!f->exists) return ENOENT;
-    if (int rc = Rule(*f, Deed::kRemove)) return rc;
+    if (int rc = MayDoOrReport(*f, Deed::kRemove)) return rc;
     Folder& folder = *f->folder;
-    if (unlinkat(folder.fd, f->leaf.c_str(), 0) != 0) return Told(f->host, Err());
+    if (unlinkat(folder.fd, f->leaf.c_str(), 0) != 0) return ReportFileError(f->host, LastError());
     if (folder.listed) std::erase(folder.names, f->leaf);
     return 0;
   }
@@ -399,13 +393,13 @@ class PosixSystem : public HostSystemBase {
     if (p == nullptr) {
       unlink(r.temp.c_str());
     } else {
-      unlinkat(p->folder->fd, Leaf(r.temp).c_str(), 0);
-      Forget(p);
+      unlinkat(p->folder->fd, LastComponent(r.temp).c_str(), 0);
+      DropPending(p);
     }
     UnregisterTemp(r.temp.c_str());
   }
 
-  void CutBack(FileId file, std::uint64_t start, std::uint64_t end) override {
+  void TruncateAppendedAndClose(FileId file, std::uint64_t start, std::uint64_t end) override {
     int fd = static_cast<int>(file);
     struct stat st;
     if (start < end && fstat(fd, &st) == 0 && static_cast<std::uint64_t>(st.st_size) == end &&
@@ -415,13 +409,13 @@ class PosixSystem : public HostSystemBase {
     close(fd);
   }
 
-  void NewJob() override { walker_.Forget(); }
+  void NewJob() override { walker_.EndJob(); }
 
   int LockFile(std::string_view name, int wait_ms, FileId* lock, FileStamp* stamp) override {
-    console_.Flush();  // what was said shows before the program waits for a file
+    FlushConsoleBeforeFileCall();
     *lock = kNoFile;
     *stamp = FileStamp{};
-    int naps = wait_ms / 10;
+    int sleeps_left = wait_ms / 10;
     // A holder that replaced the file took the name away from the file it
     // had locked; the lock is then taken again on the new one.
     for (int tries = 0; tries < 100; ++tries) {
@@ -433,25 +427,25 @@ class PosixSystem : public HostSystemBase {
       // a FIFO); anything else is not locked, and the caller's own open
       // reports it.
       if (!S_ISREG(f->st.st_mode)) return 0;
-      if (int rc = Rule(*f, Deed::kRead)) return rc;
+      if (int rc = MayDoOrReport(*f, Deed::kRead)) return rc;
       if (MayWrite(*f) != 0) return 0;
       int fd = -1;
       struct stat st;
       if (int rc = OpenFound(*f, O_RDWR, &fd, &st)) {
         if (IsNotFound(rc) || rc == EACCES || rc == EPERM || rc == EROFS || rc == ETXTBSY) return 0;
-        return Told(f->host, rc);
+        return ReportFileError(f->host, rc);
       }
       int rc = TryLock(fd);
       bool waited = false;
-      while (Busy(rc) && naps > 0) {
-        Nap();
-        --naps;
+      while (IsLockBusy(rc) && sleeps_left > 0) {
+        SleepTenMs();
+        --sleeps_left;
         waited = true;
         rc = TryLock(fd);
       }
       if (rc != 0) {
         close(fd);
-        if (Busy(rc)) return Told(f->host, kErrLocked);
+        if (IsLockBusy(rc)) return ReportFileError(f->host, kErrLocked);
         return 0;  // a file system without locks
       }
       // A lock had at once was taken on the file the name led to at the
@@ -470,12 +464,12 @@ class PosixSystem : public HostSystemBase {
       }
       close(fd);
     }
-    return Told(std::string(name), kErrLocked);
+    return ReportFileError(std::string(name), kErrLocked);
   }
 
   void UnlockFile(FileId lock) override {
     if (lock == kNoFile) return;
-    walker_.Unlocked(static_cast<int>(lock));
+    walker_.LockReleased(static_cast<int>(lock));
     close(static_cast<int>(lock));
   }
 
@@ -487,159 +481,13 @@ class PosixSystem : public HostSystemBase {
     if (int rc = Find(name, false, true, &f)) return IsNotFound(rc) ? 0 : rc;
     struct stat st;
     if (fstatat(f->folder->fd, f->leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-      return IsNotFound(errno) ? 0 : Told(f->host, Err());
+      return IsNotFound(errno) ? 0 : ReportFileError(f->host, LastError());
     }
     *stamp = StampOf(st);
     return 0;
   }
 
-  void ConsoleOut(std::string_view bytes) override { console_.Out(bytes); }
-  void ConsoleOutInPlace(std::string_view bytes) override { console_.OutInPlace(bytes); }
-  void ConsoleOutManyInPlace(const std::string_view* texts, std::size_t count) override {
-    for (std::size_t k = 0; k < count; ++k) console_.OutInPlace(texts[k]);
-  }
-  void ConsoleOutLine(std::string_view bytes) override { console_.OutLine(bytes); }
-  void ConsoleFlush() override { console_.Flush(); }
-  bool ConsoleInputEnded() override { return console_.InputEnded(); }
-
-  // A block straight from the system: its pages are touched only as it
-  // fills, and the heap's small allocations don't land past its end. A
-  // released block is kept for the next reservation of its size rather than
-  // given back: giving back a mapping makes the system flush the processor's
-  // address translations (up to 0.17 ms at the end of a run here), and the
-  // end of the process gives it back anyway.
-  void* ReserveBlock(std::size_t bytes) override {
-    for (Block& b : blocks_) {
-      if (!b.used && b.bytes == bytes) {
-        b.used = true;
-        return b.start;
-      }
-    }
-    void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (block == MAP_FAILED) return nullptr;
-    blocks_.push_back(Block{block, bytes, true});
-    return block;
-  }
-  void ReleaseBlock(void* block) override {
-    for (Block& b : blocks_) {
-      if (b.start == block) b.used = false;
-    }
-  }
-
-  bool ConsoleIn(std::string* line) override {
-    // At a terminal on both sides the line editor shows the prompt that is
-    // still in the console block and reads the line.
-    static const bool editing = LineEditorWanted();
-    if (!editing) return console_.In(line);
-    ReadEditedLine(console_.TakePrompt(), ConsoleBuffer::kMaxLine, line);
-    return true;
-  }
-
-  bool ConsoleTakesUtf8() override {
-    if (!isatty(1)) return false;
-    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-      const char* value = std::getenv(name);
-      if (value != nullptr && *value != '\0') return LocaleIsUtf8(value);
-    }
-    return false;
-  }
-
-  std::string ProgramPath() override {
-    const char* entries = std::getenv("DOS_DRIVES");
-    std::vector<std::string> problems;
-    DriveMap drives = ParseDriveMap(entries == nullptr ? "" : entries, &problems);
-    std::string path = HostProgramPath();
-    for (std::string& root : drives.root) {
-      // The program's path has no links, dots or doubled slashes: a root it
-      // begins with has none either, and needs no asking.
-      if (!root.empty() && !BeginsWithFolder(path, &root)) root = RealPath(root);
-    }
-    if (!path.empty() && entries != nullptr && *entries != '\0' && !OnSomeDrive(path, drives)) {
-      std::size_t slash = path.rfind('/');
-      problems.push_back("DOS_DRIVES: no drive holds the program's folder \"" +
-                         path.substr(0, slash == 0 ? 1 : slash) + "\", so its names stay host paths");
-    }
-    for (const std::string& line : problems) Tell(line);
-    own_folders = OwnFolders(path, drives);
-    return path.empty() ? "" : HostPathToDos(path, drives);
-  }
-
  private:
-  // Waits, asleep, until standard input or output (`fd`) is ready for
-  // `events`: one left non-blocking refuses a transfer that would wait.
-  static void Await(int fd, short events) {
-    struct pollfd p = {fd, events, 0};
-    poll(&p, 1, -1);
-  }
-
-  // Hands the bytes to standard output.
-  static void WriteOut(const char* bytes, std::size_t size) {
-    std::size_t done = 0;
-    while (done < size) {
-      ssize_t n = write(1, bytes + done, size - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0 && errno == EAGAIN) {
-        Await(1, POLLOUT);
-        continue;
-      }
-      if (n <= 0) break;
-      done += static_cast<std::size_t>(n);
-    }
-  }
-
-  // Hands the pieces to standard output in as few calls as the system
-  // takes, in their order.
-  static void WriteOutMany(const ConsoleBuffer::Piece* pieces, std::size_t count) {
-    constexpr std::size_t kMost = 512;
-    struct iovec iov[kMost];
-    while (count > 0) {
-      std::size_t held = count < kMost ? count : kMost;  // iov[0, held) still to go
-      std::size_t left = 0;                               // their bytes
-      for (std::size_t k = 0; k < held; ++k) {
-        iov[k] = {const_cast<char*>(pieces[k].bytes), pieces[k].size};
-        left += pieces[k].size;
-      }
-      pieces += held;
-      count -= held;
-      struct iovec* at = iov;
-      while (left > 0) {
-        ssize_t n = writev(1, at, static_cast<int>(held));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && errno == EAGAIN) {
-          Await(1, POLLOUT);
-          continue;
-        }
-        if (n <= 0) return;  // a console never fails: what can't go is dropped
-        auto done = static_cast<std::size_t>(n);
-        left -= done;
-        if (left == 0) break;
-        for (; done >= at->iov_len; ++at, --held) done -= at->iov_len;
-        at->iov_base = static_cast<char*>(at->iov_base) + done;
-        at->iov_len -= done;
-      }
-    }
-  }
-
-  // Reads standard input; a read error ends the input like its end. A
-  // terminal has no end of input: an empty read (its end-of-file key, or a
-  // mode with no least count of keys, min 0) is ignored, and one that has
-  // gone away ends the program. After an empty or a refused read the next
-  // waits, asleep, until there is something to read.
-  static std::size_t ReadIn(char* buf, std::size_t cap) {
-    for (;;) {
-      ssize_t n = read(0, buf, cap);
-      if (n < 0 && errno == EINTR) continue;
-      if (n > 0) return static_cast<std::size_t>(n);
-      bool refused = n < 0 && errno == EAGAIN;
-      if (TerminalGone()) EndAsHangUp();
-      if (refused || (n == 0 && TerminalThere())) {
-        Await(0, POLLIN);
-        continue;
-      }
-      return 0;
-    }
-  }
-
   // Finds a DOS name afresh, or (`fresh` false) as the lock on it found it
   // while that lock is held, following a link in its last part when
   // `follow_last`. A change of the drive map begins a new job.
@@ -647,12 +495,12 @@ class PosixSystem : public HostSystemBase {
     const char* entries = std::getenv("DOS_DRIVES");
     std::string drives_now = entries == nullptr ? "" : entries;
     if (drives_now != drives_seen_) {
-      walker_.Forget();
+      walker_.EndJob();
       drives_seen_ = drives_now;
     }
     std::string key = UpperKey(name, follow_last);
     if (!fresh) {
-      if (Found* g = walker_.Again(key)) {
+      if (Found* g = walker_.FoundUnderLock(key)) {
         *f = g;
         return 0;
       }
@@ -662,21 +510,21 @@ class PosixSystem : public HostSystemBase {
     if (int rc = SplitDosName(name, ParseDriveMap(drives_now), own_folders, &start, &parts)) return rc;
     std::string why;
     int rc = walker_.Find(key, start, parts, follow_last, f, &why);
-    if (rc == kErrRefused) Tell(why);
+    if (rc == kErrRefused) ReportOnStderr(why);
     if (rc != 0 && rc != kErrRefused) {
       std::string host = start;
       for (const std::string& p : parts) host += (host.empty() || host.back() == '/' ? "" : "/") + p;
-      Told(host, rc);
+      ReportFileError(host, rc);
     }
     return rc;
   }
 
   // 0 when the run may do `deed` with the file found; else the refusal,
   // told on standard error.
-  static int Rule(const Found& f, Deed deed) {
+  static int MayDoOrReport(const Found& f, Deed deed) {
     std::string why;
     int rc = MayDo(f, deed, &why);
-    if (rc != 0) Tell(why);
+    if (rc != 0) ReportOnStderr(why);
     return rc;
   }
 
@@ -695,12 +543,56 @@ class PosixSystem : public HostSystemBase {
     return nullptr;
   }
 
-  void Forget(Pending* p) { pending_.erase(pending_.begin() + (p - pending_.data())); }
+  void DropPending(Pending* p) { pending_.erase(pending_.begin() + (p - pending_.data())); }
 
-  ConsoleBuffer console_{WriteOut, ReadIn, WriteOutMany};
   Walker walker_;
   std::string drives_seen_;
   std::vector<Pending> pending_;
+};
+
+class PosixProcess : public Process {
+ public:
+  std::string ProgramPath() override {
+    const char* entries = std::getenv("DOS_DRIVES");
+    std::vector<std::string> problems;
+    DriveMap drives = ParseDriveMap(entries == nullptr ? "" : entries, &problems);
+    std::string path = HostProgramPath();
+    for (std::string& root : drives.root) {
+      // The program's path has no links, dots or doubled slashes: a root it
+      // begins with has none either, and needs no asking.
+      if (!root.empty() && !BeginsWithFolder(path, &root)) root = RealPath(root);
+    }
+    if (!path.empty() && entries != nullptr && *entries != '\0' && !OnSomeDrive(path, drives)) {
+      std::size_t slash = path.rfind('/');
+      problems.push_back("DOS_DRIVES: no drive holds the program's folder \"" +
+                         path.substr(0, slash == 0 ? 1 : slash) + "\", so its names stay host paths");
+    }
+    for (const std::string& line : problems) ReportOnStderr(line);
+    own_folders = OwnFolders(path, drives);
+    return path.empty() ? "" : HostPathToDos(path, drives);
+  }
+
+  // A block mapped straight from the system; a released one is kept for
+  // the next reservation of its size: see bench/README.md, "The kept block".
+  void* ReserveBlock(std::size_t bytes) override {
+    for (Block& b : blocks_) {
+      if (!b.used && b.bytes == bytes) {
+        b.used = true;
+        return b.start;
+      }
+    }
+    void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (block == MAP_FAILED) return nullptr;
+    blocks_.push_back(Block{block, bytes, true});
+    return block;
+  }
+  void ReleaseBlock(void* block) override {
+    for (Block& b : blocks_) {
+      if (b.start == block) b.used = false;
+    }
+  }
+
+ private:
   struct Block {
     void* start;
     std::size_t bytes;
@@ -711,8 +603,15 @@ class PosixSystem : public HostSystemBase {
 
 }  // namespace
 
-System& HostSystem() {
-  static PosixSystem host;
+int LastError() { return errno != 0 ? errno : EIO; }
+
+Files& HostFiles() {
+  static PosixFiles host;
+  return host;
+}
+
+Process& HostProcess() {
+  static PosixProcess host;
   return host;
 }
 

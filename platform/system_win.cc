@@ -1,18 +1,19 @@
-// The host system on Windows, where DOS names are native: files opened by
-// their names as given (drive letters, backslashes and the system's own
-// case-insensitivity) in the OEM code page, the system's read-only attribute,
-// replacement by one rename of the new file's handle over the old name (the
-// new file given the old one's attributes, security and spelling first), and
-// a console of raw bytes on the standard handles.
+// The host's file calls and process on Windows, where DOS names are native
+// (its console is in console_win.cc): files opened by their names as given
+// (drive letters, backslashes and the system's own case-insensitivity) in
+// the OEM code page, the system's read-only attribute, replacement by one
+// rename of the new file's handle over the old name (the new file given the
+// old one's attributes, security and spelling first), the program's own
+// path and its one large block.
 #include <windows.h>
 #include <aclapi.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "platform/console_buffer.h"
 #include "platform/host_system.h"
 #include "platform/interrupt.h"
 #include "platform/system.h"
@@ -21,18 +22,12 @@
 namespace platform {
 namespace {
 
-// The system's error number of the call that just failed; never 0.
-int Err() {
-  DWORD e = GetLastError();
-  return e != 0 ? static_cast<int>(e) : ERROR_GEN_FAILURE;
-}
-
 // The attributes of `name`, or INVALID_FILE_ATTRIBUTES with the reason in
 // *rc. A folder or a read-only file fails with access denied when `for_write`.
 DWORD Attributes(const std::string& name, bool for_write, int* rc) {
   DWORD attr = GetFileAttributesA(name.c_str());
   if (attr == INVALID_FILE_ATTRIBUTES) {
-    *rc = Err();
+    *rc = LastError();
     return attr;
   }
   *rc = 0;
@@ -42,7 +37,7 @@ DWORD Attributes(const std::string& name, bool for_write, int* rc) {
   return attr;
 }
 
-bool Missing(int rc) { return rc == ERROR_FILE_NOT_FOUND; }
+bool IsFileNotFound(int rc) { return rc == ERROR_FILE_NOT_FOUND; }
 
 // True for a name in one of the system's device forms (\\?\..., \\.\...,
 // \??\...), which reach files past the DOS rules: no DOS program can use a
@@ -90,11 +85,11 @@ int StampPath(const std::string& path, FileStamp* stamp) {
   HANDLE h = CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                          nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
-    int rc = Err();
+    int rc = LastError();
     return rc == ERROR_FILE_NOT_FOUND || rc == ERROR_PATH_NOT_FOUND || rc == ERROR_INVALID_DRIVE ? 0 : rc;
   }
   BY_HANDLE_FILE_INFORMATION info;
-  int rc = GetFileInformationByHandle(h, &info) ? 0 : Err();
+  int rc = GetFileInformationByHandle(h, &info) ? 0 : LastError();
   CloseHandle(h);
   if (rc == 0) *stamp = StampOf(info);
   return rc;
@@ -102,7 +97,7 @@ int StampPath(const std::string& path, FileStamp* stamp) {
 
 // The process id in `name` when it is a temporary file of `base`, the name
 // CreateTempBeside gives, in any case as the system compares names; else 0.
-DWORD TempOwner(const std::wstring& name, const std::wstring& base) {
+DWORD TempPid(const std::wstring& name, const std::wstring& base) {
   if (name.size() <= base.size() || CompareStringOrdinal(name.c_str(), static_cast<int>(base.size()), base.c_str(),
                                                          static_cast<int>(base.size()), TRUE) != CSTR_EQUAL) {
     return 0;
@@ -113,7 +108,7 @@ DWORD TempOwner(const std::wstring& name, const std::wstring& base) {
     if (c > 127) return 0;
     rest += static_cast<char>(c >= L'A' && c <= L'Z' ? c - L'A' + L'a' : c);
   }
-  return static_cast<DWORD>(TempProcess(rest));
+  return static_cast<DWORD>(TempOwner(rest));
 }
 
 // True unless the process `id` is surely gone: one of another user's that
@@ -144,7 +139,7 @@ void RemoveStaleTemps(const std::string& target) {
   HANDLE search = FindFirstFileW((full + L".*.tmp").c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return;
   do {
-    DWORD owner = TempOwner(found.cFileName, base);
+    DWORD owner = TempPid(found.cFileName, base);
     if (owner == 0 || owner == GetCurrentProcessId() || ProcessIsThere(owner)) continue;
     if ((found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
       continue;
@@ -212,14 +207,14 @@ int ReadOldFile(const std::string& target, OldFile* old) {
     if (h != INVALID_HANDLE_VALUE || GetLastError() != ERROR_ACCESS_DENIED) break;
   }
   if (h == INVALID_HANDLE_VALUE) {
-    int rc = Err();
+    int rc = LastError();
     return rc == ERROR_FILE_NOT_FOUND ? 0 : rc;
   }
   BY_HANDLE_FILE_INFORMATION info;
   int rc = 0;
   if (!GetFileInformationByHandle(h, &info) ||
       !GetFileInformationByHandleEx(h, FileBasicInfo, &old->basic, sizeof old->basic)) {
-    rc = Err();
+    rc = LastError();
   }
   if (rc == 0) {
     old->exists = true;
@@ -260,7 +255,7 @@ int ReadOldFile(const std::string& target, OldFile* old) {
 // Gives the new file, through its handle, the old one's attributes (but
 // read-only), creation time, access list and, where the system allows it,
 // owner. A file system that takes none of it keeps the new file as it is.
-void TakeOver(HANDLE temp, const OldFile& old) {
+void CopyOldFileTraits(HANDLE temp, const OldFile& old) {
   if (!old.exists) return;
   // Times of 0 are left as they are; the creation time goes on its own, as
   // a file system that keeps none would refuse the attributes with it.
@@ -293,14 +288,14 @@ int RenameHandle(HANDLE h, const std::wstring& to) {
   SetLastError(ERROR_SUCCESS);
   if (SetFileInformationByHandle(h, FileRenameInfo, info, static_cast<DWORD>(buf.size()))) return 0;
   // Wine has been known to fail this call without saying why.
-  return GetLastError() == ERROR_SUCCESS ? ERROR_CALL_NOT_IMPLEMENTED : Err();
+  return GetLastError() == ERROR_SUCCESS ? ERROR_CALL_NOT_IMPLEMENTED : LastError();
 }
 
 // True for the failures of a rename that another program's open of a file
 // causes, which end when it closes it: a file open anywhere (even shared
 // for deletion) is not replaced, one open without that sharing is not
 // renamed either.
-bool Held(int rc) { return rc == ERROR_SHARING_VIOLATION || rc == ERROR_ACCESS_DENIED || rc == ERROR_LOCK_VIOLATION; }
+bool IsHeldOpenElsewhere(int rc) { return rc == ERROR_SHARING_VIOLATION || rc == ERROR_ACCESS_DENIED || rc == ERROR_LOCK_VIOLATION; }
 
 // Opens the finished temporary file for its rename and for taking on the
 // old file's security: its owner where this user may set one. Shared for
@@ -314,36 +309,36 @@ HANDLE OpenForRename(const std::wstring& temp) {
                      FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-class WinSystem : public HostSystemBase {
+class WinFiles : public Files {
  public:
   // Names are bytes in the OEM code page, as on DOS and at the console: a
   // LORD folder typed there reaches the folder of that name, and the
   // program's own path, shown and written into LORD's list, comes in the
   // characters LORD and the console read it in. The system's A calls take
   // the ANSI code page unless told otherwise.
-  WinSystem() { SetFileApisToOEM(); }
+  WinFiles() { SetFileApisToOEM(); }
 
   // What is no disk file (a folder, a device such as NUL or COM1, a pipe)
   // reads as missing.
   int OpenRead(std::string_view name, FileId* file) override {
-    console_.Flush();  // what was said shows before the file is touched
+    FlushConsoleBeforeFileCall();
     std::string path(name);
     if (DeviceForm(path)) return kErrRefusedName;
     DWORD attr = GetFileAttributesA(path.c_str());
     if (attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY) != 0) return ERROR_FILE_NOT_FOUND;
     HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return Err();
+    if (h == INVALID_HANDLE_VALUE) return LastError();
     if (GetFileType(h) != FILE_TYPE_DISK) {
       CloseHandle(h);
       return ERROR_FILE_NOT_FOUND;
     }
-    *file = Keep(h);
+    *file = AddHandle(h);
     return 0;
   }
 
   int OpenAppend(std::string_view name, FileId* file, std::uint64_t* size) override {
-    console_.Flush();  // what was said shows before the file is touched
+    FlushConsoleBeforeFileCall();
     std::string path(name);
     if (DeviceForm(path)) return kErrRefusedName;
     int rc = 0;
@@ -351,26 +346,26 @@ class WinSystem : public HostSystemBase {
     if (rc != 0) return rc;
     HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return Err();
+    if (h == INVALID_HANDLE_VALUE) return LastError();
     LARGE_INTEGER end;
     LARGE_INTEGER zero{};
     if (!SetFilePointerEx(h, zero, &end, FILE_END)) {
-      rc = Err();
+      rc = LastError();
       CloseHandle(h);
       return rc;
     }
     *size = static_cast<std::uint64_t>(end.QuadPart);
-    *file = Keep(h);
+    *file = AddHandle(h);
     return 0;
   }
 
   int CreateReplacement(std::string_view name, FileId* file, Replacement* r) override {
-    console_.Flush();  // what was said shows before the file is touched
+    FlushConsoleBeforeFileCall();
     std::string target(name);
     if (DeviceForm(target)) return kErrRefusedName;
     int rc = 0;
     DWORD attr = Attributes(target, true, &rc);
-    if (rc != 0 && !Missing(rc)) return rc;
+    if (rc != 0 && !IsFileNotFound(rc)) return rc;
     RemoveStaleTemps(target);
     // The new file carries the old one's attributes (hidden, system,
     // archive), which the rename then keeps; a new name gets the archive bit.
@@ -389,7 +384,7 @@ class WinSystem : public HostSystemBase {
     auto create = [&h, keep](const std::string& temp_name) {
       h = CreateFileW(FullPath(temp_name).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                       CREATE_NEW, keep, nullptr);
-      return h != INVALID_HANDLE_VALUE ? 0 : Err();
+      return h != INVALID_HANDLE_VALUE ? 0 : LastError();
     };
     {
       // The interrupt handler runs on a thread of its own: it waits until
@@ -400,14 +395,14 @@ class WinSystem : public HostSystemBase {
     if (rc != 0) return rc;
     r->temp = temp;
     r->target = target;
-    *file = Keep(h);
+    *file = AddHandle(h);
     return 0;
   }
 
   int Read(FileId file, char* buf, std::size_t cap, std::size_t* got) override {
     DWORD n = 0;
     DWORD want = cap > 0x40000000 ? 0x40000000 : static_cast<DWORD>(cap);
-    if (!ReadFile(Handle(file), buf, want, &n, nullptr)) return Err();
+    if (!ReadFile(HandleOf(file), buf, want, &n, nullptr)) return LastError();
     *got = n;
     return 0;
   }
@@ -416,7 +411,7 @@ class WinSystem : public HostSystemBase {
     while (n > 0) {
       DWORD want = n > 0x40000000 ? 0x40000000 : static_cast<DWORD>(n);
       DWORD put = 0;
-      if (!WriteFile(Handle(file), buf, want, &put, nullptr)) return Err();
+      if (!WriteFile(HandleOf(file), buf, want, &put, nullptr)) return LastError();
       if (put == 0) return kErrShortWrite;
       buf += put;
       n -= put;
@@ -439,14 +434,14 @@ class WinSystem : public HostSystemBase {
       OVERLAPPED at_end{};
       at_end.Offset = 0xFFFFFFFF;
       at_end.OffsetHigh = 0xFFFFFFFF;
-      if (!WriteFile(Handle(file), buf, want, &put, &at_end)) return Err();
+      if (!WriteFile(HandleOf(file), buf, want, &put, &at_end)) return LastError();
       if (put == 0) return kErrShortWrite;
-      if (!SetFilePointerEx(Handle(file), zero, &at, FILE_CURRENT)) return Err();
+      if (!SetFilePointerEx(HandleOf(file), zero, &at, FILE_CURRENT)) return LastError();
       std::uint64_t now = static_cast<std::uint64_t>(at.QuadPart);
       if (first) {
         *start = now - put;
       } else if (now - put != *end) {
-        *start = kScattered;
+        *start = kAppendInterleaved;
       }
       *end = now;
       first = false;
@@ -456,12 +451,12 @@ class WinSystem : public HostSystemBase {
     return 0;
   }
 
-  int Sync(FileId file) override { return FlushFileBuffers(Handle(file)) ? 0 : Err(); }
+  int Sync(FileId file) override { return FlushFileBuffers(HandleOf(file)) ? 0 : LastError(); }
 
   int Close(FileId file) override {
-    HANDLE h = Handle(file);
-    Forget(file);
-    return CloseHandle(h) ? 0 : Err();
+    HANDLE h = HandleOf(file);
+    DropHandle(file);
+    return CloseHandle(h) ? 0 : LastError();
   }
 
   // The new file is put in place by one rename of its handle over the
@@ -481,7 +476,7 @@ class WinSystem : public HostSystemBase {
   // (kErrReplaced). A target made read-only is refused, as Windows itself
   // does (Wine run by root would replace it).
   int CommitReplacement(const Replacement& r) override {
-    console_.Flush();  // what was said shows before the file is touched
+    FlushConsoleBeforeFileCall();
     OldFile old;
     if (int rc = ReadOldFile(r.target, &old)) return rc;
     if (old.exists && (old.basic.FileAttributes & FILE_ATTRIBUTE_READONLY) != 0) return ERROR_ACCESS_DENIED;
@@ -493,7 +488,7 @@ class WinSystem : public HostSystemBase {
     int rc = 0;
     for (int tries = 0;; ++tries) {
       if (tries > 0) {
-        if (!Held(rc) || GetTickCount64() - start >= static_cast<ULONGLONG>(kHoldWaitMs)) break;
+        if (!IsHeldOpenElsewhere(rc) || GetTickCount64() - start >= static_cast<ULONGLONG>(kHoldWaitMs)) break;
         Sleep(10);
         DWORD attr = GetFileAttributesA(r.target.c_str());
         if (attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_READONLY) != 0) break;
@@ -502,9 +497,9 @@ class WinSystem : public HostSystemBase {
       if (!by_name && h == INVALID_HANDLE_VALUE) {
         h = OpenForRename(temp);
         if (h == INVALID_HANDLE_VALUE) {
-          rc = Err();
+          rc = LastError();
         } else {
-          TakeOver(h, old);
+          CopyOldFileTraits(h, old);
         }
       }
       // Looked at just before every rename, the first too: another program
@@ -530,7 +525,7 @@ class WinSystem : public HostSystemBase {
         if (by_name) {
           rc = MoveFileExW(temp.c_str(), old.name.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
                    ? 0
-                   : Err();
+                   : LastError();
         }
         if (rc == 0) UnregisterTemp(r.temp.c_str());
       }
@@ -547,13 +542,13 @@ class WinSystem : public HostSystemBase {
   int SyncFolder(const Replacement&) override { return 0; }
 
   int Delete(std::string_view name) override {
-    console_.Flush();  // what was said shows before the file is touched
+    FlushConsoleBeforeFileCall();
     std::string path(name);
     if (DeviceForm(path)) return kErrRefusedName;
     int rc = 0;
     Attributes(path, true, &rc);
     if (rc != 0) return rc;
-    return DeleteFileA(path.c_str()) ? 0 : Err();
+    return DeleteFileA(path.c_str()) ? 0 : LastError();
   }
 
   void DiscardReplacement(FileId file, const Replacement& r) override {
@@ -563,8 +558,8 @@ class WinSystem : public HostSystemBase {
     UnregisterTemp(r.temp.c_str());
   }
 
-  void CutBack(FileId file, std::uint64_t start, std::uint64_t end) override {
-    HANDLE h = Handle(file);
+  void TruncateAppendedAndClose(FileId file, std::uint64_t start, std::uint64_t end) override {
+    HANDLE h = HandleOf(file);
     LARGE_INTEGER size{};
     LARGE_INTEGER at;
     at.QuadPart = static_cast<LONGLONG>(start);
@@ -576,7 +571,7 @@ class WinSystem : public HostSystemBase {
   }
 
   int LockFile(std::string_view name, int wait_ms, FileId* lock, FileStamp* stamp) override {
-    console_.Flush();  // what was said shows before the program waits for a file
+    FlushConsoleBeforeFileCall();
     *lock = kNoFile;
     *stamp = FileStamp{};
     std::string path(name);
@@ -589,7 +584,7 @@ class WinSystem : public HostSystemBase {
                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
       if (h == INVALID_HANDLE_VALUE) {
-        int rc = Err();
+        int rc = LastError();
         if (rc == ERROR_SHARING_VIOLATION && naps-- > 0) {
           Sleep(10);
           continue;
@@ -601,7 +596,7 @@ class WinSystem : public HostSystemBase {
         return rc;
       }
       if (!TryLock(h)) {
-        int rc = Err();
+        int rc = LastError();
         CloseHandle(h);
         if (rc != ERROR_LOCK_VIOLATION && rc != ERROR_IO_PENDING) return StampPath(path, stamp);
         if (naps-- <= 0) return kErrLocked;
@@ -614,7 +609,7 @@ class WinSystem : public HostSystemBase {
           named.device == info.dwVolumeSerialNumber &&
           named.inode == ((static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow)) {
         *stamp = StampOf(info);
-        *lock = Keep(h);
+        *lock = AddHandle(h);
         locks_.push_back({*lock, path});
         return 0;
       }
@@ -635,26 +630,10 @@ class WinSystem : public HostSystemBase {
 
   int StampFile(std::string_view name, FileStamp* stamp) override { return StampPath(std::string(name), stamp); }
 
-  void ConsoleOut(std::string_view bytes) override { console_.Out(bytes); }
-  void ConsoleOutLine(std::string_view bytes) override { console_.OutLine(bytes); }
-  void ConsoleFlush() override { console_.Flush(); }
-  bool ConsoleIn(std::string* line) override { return console_.In(line); }
-
-  std::string ProgramPath() override {
-    std::vector<char> buf(MAX_PATH);
-    for (;;) {
-      DWORD n = GetModuleFileNameA(nullptr, buf.data(), static_cast<DWORD>(buf.size()));
-      if (n == 0) return "";
-      if (n < buf.size()) return PlainForm(std::string(buf.data(), n));
-      if (buf.size() >= 32768) return "";
-      buf.resize(buf.size() * 2);
-    }
-  }
-
  private:
   // Handles are kept in a table and named by their index, which fits a
   // FileId on every Windows.
-  FileId Keep(HANDLE h) {
+  FileId AddHandle(HANDLE h) {
     for (std::size_t i = 0; i < handles_.size(); ++i) {
       if (handles_[i] == INVALID_HANDLE_VALUE) {
         handles_[i] = h;
@@ -665,48 +644,14 @@ class WinSystem : public HostSystemBase {
     return static_cast<FileId>(handles_.size() - 1);
   }
 
-  HANDLE Handle(FileId file) const {
+  HANDLE HandleOf(FileId file) const {
     if (file < 0 || static_cast<std::size_t>(file) >= handles_.size()) return INVALID_HANDLE_VALUE;
     return handles_[static_cast<std::size_t>(file)];
   }
 
-  void Forget(FileId file) {
+  void DropHandle(FileId file) {
     if (file >= 0 && static_cast<std::size_t>(file) < handles_.size()) {
       handles_[static_cast<std::size_t>(file)] = INVALID_HANDLE_VALUE;
-    }
-  }
-
-  // The console is written as raw bytes to the standard output handle, so
-  // the CR LF of each line goes out once, never translated.
-  static void WriteOut(const char* bytes, std::size_t size) {
-    HANDLE h = GetStdHandle(STD_OUTPUT_HANDLE);
-    if (h == nullptr || h == INVALID_HANDLE_VALUE) return;
-    std::size_t done = 0;
-    while (done < size) {
-      DWORD want = size - done > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size - done);
-      DWORD put = 0;
-      if (!WriteFile(h, bytes + done, want, &put, nullptr) || put == 0) break;
-      done += put;
-    }
-  }
-
-  // Reads standard input; a closed pipe or a read error ends the input like
-  // its end. The console has no end of input: Ctrl-Z, which its read gives
-  // as an empty line, is ignored. Ctrl-C aborts the console's read
-  // (ERROR_OPERATION_ABORTED) before its handler has ended the program: the
-  // read waits again rather than taking the input as ended, which would
-  // answer the question at hand with its default meanwhile.
-  static std::size_t ReadIn(char* buf, std::size_t cap) {
-    HANDLE h = GetStdHandle(STD_INPUT_HANDLE);
-    DWORD mode = 0;
-    for (;;) {
-      DWORD n = 0;
-      if (h == nullptr || h == INVALID_HANDLE_VALUE) return 0;
-      if (!ReadFile(h, buf, static_cast<DWORD>(cap), &n, nullptr)) {
-        if (GetLastError() == ERROR_OPERATION_ABORTED && GetConsoleMode(h, &mode)) continue;
-        return 0;
-      }
-      if (n > 0 || !GetConsoleMode(h, &mode)) return n;
     }
   }
 
@@ -724,13 +669,42 @@ class WinSystem : public HostSystemBase {
 
   std::vector<HANDLE> handles_;
   std::vector<HeldLock> locks_;
-  ConsoleBuffer console_{WriteOut, ReadIn};
+};
+
+class WinProcess : public Process {
+ public:
+  // The program's path in the OEM code page, as the file calls name files.
+  WinProcess() { SetFileApisToOEM(); }
+
+  std::string ProgramPath() override {
+    std::vector<char> buf(MAX_PATH);
+    for (;;) {
+      DWORD n = GetModuleFileNameA(nullptr, buf.data(), static_cast<DWORD>(buf.size()));
+      if (n == 0) return "";
+      if (n < buf.size()) return PlainForm(std::string(buf.data(), n));
+      if (buf.size() >= 32768) return "";
+      buf.resize(buf.size() * 2);
+    }
+  }
+
+  void* ReserveBlock(std::size_t bytes) override { return std::malloc(bytes); }
+  void ReleaseBlock(void* block) override { std::free(block); }
 };
 
 }  // namespace
 
-System& HostSystem() {
-  static WinSystem host;
+int LastError() {
+  DWORD e = GetLastError();
+  return e != 0 ? static_cast<int>(e) : ERROR_GEN_FAILURE;
+}
+
+Files& HostFiles() {
+  static WinFiles host;
+  return host;
+}
+
+Process& HostProcess() {
+  static WinProcess host;
   return host;
 }
 

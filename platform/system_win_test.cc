@@ -19,14 +19,15 @@
 namespace {
 
 using platform::FileId;
-using platform::HostSystem;
+using platform::HostFiles;
+using platform::HostProcess;
 using platform::Replacement;
 
 DWORD AttributesOf(const std::string& path) { return GetFileAttributesA(path.c_str()); }
 
 // Writes `bytes` through a replacement of `name` and commits it.
 int Replace(const std::string& name, const std::string& bytes) {
-  platform::System& sys = HostSystem();
+  platform::Files& sys = HostFiles();
   FileId f = platform::kNoFile;
   Replacement r;
   if (int rc = sys.CreateReplacement(name, &f, &r)) return rc;
@@ -41,7 +42,7 @@ int Replace(const std::string& name, const std::string& bytes) {
 // The bytes of a short file, read through the system's own open, read and
 // close; a failed call gives its name in brackets instead.
 std::string ReadThroughSystem(const std::string& name) {
-  platform::System& sys = HostSystem();
+  platform::Files& sys = HostFiles();
   FileId f = platform::kNoFile;
   if (sys.OpenRead(name, &f) != 0) return "(open)";
   char buf[16];
@@ -51,12 +52,12 @@ std::string ReadThroughSystem(const std::string& name) {
   return rc == 0 ? std::string(buf, got) : "(read)";
 }
 
-TEST(WinSystem, ReadOnlyAttributeRefusesWritesAndDelete) {
+TEST(WinFiles, ReadOnlyAttributeRefusesWritesAndDelete) {
   orvtest::GameTree tree;
   tree.Write("RO.TXT", "keep\r\n");
   tree.SetReadOnly("RO.TXT");
   const std::string name = tree.Host("RO.TXT");
-  platform::System& sys = HostSystem();
+  platform::Files& sys = HostFiles();
 
   EXPECT_EQ(ReadThroughSystem(name), "keep\r\n");
   FileId f = platform::kNoFile;
@@ -69,7 +70,7 @@ TEST(WinSystem, ReadOnlyAttributeRefusesWritesAndDelete) {
   EXPECT_EQ(tree.List(""), (std::vector<std::string>{"DOORS", "RO.TXT"}));
 }
 
-TEST(WinSystem, ReplacementKeepsAttributes) {
+TEST(WinFiles, ReplacementKeepsAttributes) {
   // The archive bit is left out: the system sets it on every write.
   struct Case {
     DWORD before;  // attributes of the target, 0 when it does not exist
@@ -118,7 +119,7 @@ std::string AccessList(const std::string& path) {
 // The replaced file keeps the old one's access list, not the one a new file
 // gets, and the spelling of its name on disk whatever the case it was named
 // in.
-TEST(WinSystem, ReplacementKeepsSecurityAndSpelling) {
+TEST(WinFiles, ReplacementKeepsSecurityAndSpelling) {
   orvtest::GameTree tree;
   tree.Write("FRESH.TXT", "x");
   const std::string fresh = AccessList(tree.Host("FRESH.TXT"));
@@ -150,7 +151,7 @@ TEST(WinSystem, ReplacementKeepsSecurityAndSpelling) {
 // Another program's hold on the old file, without sharing its deletion, is
 // waited out for as long as a lock: one that ends within that time lets the
 // replacement through.
-TEST(WinSystem, ReplacementWaitsOutAHolder) {
+TEST(WinFiles, ReplacementWaitsOutAHolder) {
   orvtest::GameTree tree;
   tree.Write("F.TXT", "old\r\n");
   const std::string name = tree.Host("F.TXT");
@@ -167,11 +168,11 @@ TEST(WinSystem, ReplacementWaitsOutAHolder) {
   EXPECT_EQ(tree.List(""), (std::vector<std::string>{"DOORS", "F.TXT"}));
 }
 
-TEST(WinSystem, FailedReplacementLeavesTheOldFile) {
+TEST(WinFiles, FailedReplacementLeavesTheOldFile) {
   orvtest::GameTree tree;
   tree.Write("F.TXT", "precious\r\n");
   const std::string name = tree.Host("F.TXT");
-  platform::System& sys = HostSystem();
+  platform::Files& sys = HostFiles();
 
   // Given up part way: the temporary file goes, the old bytes stay.
   FileId f = platform::kNoFile;
@@ -224,7 +225,7 @@ TEST(WinSystem, FailedReplacementLeavesTheOldFile) {
 // Names up to the file layer's 255 characters whose temporary file's name
 // passes MAX_PATH: the replacement still works, a new file and an old one,
 // a stale temporary file is removed, and a discarded one leaves nothing.
-TEST(WinSystem, ReplacementOfALongName) {
+TEST(WinFiles, ReplacementOfALongName) {
   orvtest::GameTree tree;
   for (std::size_t length : {250u, 255u}) {
     const std::string file = "3RDPARTY.DAT";
@@ -248,7 +249,7 @@ TEST(WinSystem, ReplacementOfALongName) {
     EXPECT_EQ(Replace(name, "third\r\n"), 0) << length;
     EXPECT_EQ(GetFileAttributesW(stale.c_str()), INVALID_FILE_ATTRIBUTES) << length;
 
-    platform::System& sys = HostSystem();
+    platform::Files& sys = HostFiles();
     FileId f = platform::kNoFile;
     Replacement r;
     ASSERT_EQ(sys.CreateReplacement(name, &f, &r), 0) << length;
@@ -264,7 +265,7 @@ TEST(WinSystem, ReplacementOfALongName) {
 // replacement, once their process is gone; everything else stays: this
 // process's own, one that a program has open, another file's, names of
 // another form.
-TEST(WinSystem, ReplacementRemovesStaleTemporaryFiles) {
+TEST(WinFiles, ReplacementRemovesStaleTemporaryFiles) {
   orvtest::GameTree tree;
   tree.Write("F.TXT", "old\r\n");
   const std::string own = std::to_string(GetCurrentProcessId());
@@ -290,10 +291,10 @@ TEST(WinSystem, ReplacementRemovesStaleTemporaryFiles) {
   EXPECT_EQ(tree.List(""), left);
 }
 
-TEST(WinSystem, AppendIsCutBack) {
+TEST(WinFiles, AppendedBytesAreTruncatedBack) {
   orvtest::GameTree tree;
   tree.Write("LOG.TXT", "one\r\n");
-  platform::System& sys = HostSystem();
+  platform::Files& sys = HostFiles();
   FileId f = platform::kNoFile;
   std::uint64_t size = 0;
   ASSERT_EQ(sys.OpenAppend(tree.Host("LOG.TXT"), &f, &size), 0);
@@ -303,16 +304,16 @@ TEST(WinSystem, AppendIsCutBack) {
   ASSERT_EQ(sys.Append(f, "two\r\n", 5, &start, &end), 0);
   EXPECT_EQ(start, 5u);
   EXPECT_EQ(end, 10u);
-  sys.CutBack(f, start, end);
+  sys.TruncateAppendedAndClose(f, start, end);
   EXPECT_EQ(tree.Read("LOG.TXT"), "one\r\n");
   EXPECT_NE(sys.OpenAppend(tree.Host("NONE.TXT"), &f, &size), 0);
   EXPECT_FALSE(tree.Exists("NONE.TXT"));
 }
 
-TEST(WinSystem, NamesAreTheSystemsOwn) {
+TEST(WinFiles, NamesAreTheSystemsOwn) {
   orvtest::GameTree tree;
   tree.Write("DOORS/LORD/3RDPARTY.DAT", "x");
-  platform::System& sys = HostSystem();
+  platform::Files& sys = HostFiles();
   // The system ignores case; a new file keeps the name as given.
   FileId f = platform::kNoFile;
   ASSERT_EQ(sys.OpenRead(tree.Host("doors/lord/3rdParty.dat"), &f), 0);
@@ -328,10 +329,10 @@ TEST(WinSystem, NamesAreTheSystemsOwn) {
 // A name's bytes above 127 are characters of the OEM code page, as typed at
 // the console: byte 0x99 is the O with two dots of code pages 437 and 850,
 // not the trade mark sign that the ANSI code page 1252 makes of it.
-TEST(WinSystem, NamesAreInTheOemCodePage) {
+TEST(WinFiles, NamesAreInTheOemCodePage) {
   if (GetOEMCP() != 437 && GetOEMCP() != 850) GTEST_SKIP() << "OEM code page " << GetOEMCP();
   orvtest::GameTree tree;
-  platform::System& sys = HostSystem();
+  platform::Files& sys = HostFiles();
   std::wstring wide_root(tree.root().begin(), tree.root().end());
   const std::wstring oem_folder = wide_root + L"\\L\u00D6RD";
   const std::wstring ansi_folder = wide_root + L"\\L\u2122RD";
@@ -347,8 +348,8 @@ TEST(WinSystem, NamesAreInTheOemCodePage) {
   EXPECT_EQ(GetFileAttributesW((oem_folder + L"\\3RDPARTY.DAT").c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
-TEST(WinSystem, ProgramPathIsTheRunningProgram) {
-  std::string path = HostSystem().ProgramPath();
+TEST(WinFiles, ProgramPathIsTheRunningProgram) {
+  std::string path = HostProcess().ProgramPath();
   ASSERT_GE(path.size(), 3u);
   EXPECT_EQ(path.substr(1, 2), ":\\") << path;
   EXPECT_EQ(path.substr(path.size() - 4), ".exe") << path;

@@ -32,8 +32,8 @@ void PushFront(Todo* todo, std::string_view path, bool dos) {
   }
 }
 
-// The path buffers live in calls of their own: in the walk's frame they
-// would push every call below it two pages further down the stack.
+// The path buffers live in calls of their own, out of line: see
+// bench/README.md, "Stack depth".
 
 // The target of the link opened as `fd`; 0 or an error code.
 [[gnu::noinline]] int ReadLink(int fd, std::string* to) {
@@ -62,7 +62,7 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
 
 // The entry of a listed folder that `component` names: itself when there,
 // else the first case-insensitive match in byte order; "" when none.
-std::string Match(const std::vector<std::string>& names, const std::string& component) {
+std::string MatchAnyCase(const std::vector<std::string>& names, const std::string& component) {
   std::string best;
   for (const std::string& n : names) {
     if (n == component) return n;
@@ -112,19 +112,19 @@ Found::~Found() {
 
 std::string FdPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
-void Walker::Forget() {
+void Walker::EndJob() {
   found_.clear();
   folders_.clear();
 }
 
-Found* Walker::Again(const std::string& key) {
+Found* Walker::FoundUnderLock(const std::string& key) {
   for (auto& [k, f] : found_) {
     if (k == key) return f->lock < 0 ? nullptr : f.get();
   }
   return nullptr;
 }
 
-void Walker::Unlocked(int fd) {
+void Walker::LockReleased(int fd) {
   for (auto& [key, f] : found_) {
     if (f->lock == fd) f->lock = -1;
   }
@@ -139,8 +139,8 @@ bool Walker::List(Folder& folder) {
   if (folder.listed) return true;
   int dir = ReadFd(folder);
   if (dir < 0) return false;
-  // Read straight into a small block on the stack: the library's reader
-  // would take a 32 KiB block from the heap for a folder of a dozen names.
+  // Read straight into a small block, not through the library's reader:
+  // see bench/README.md, "Folder listing".
   alignas(dirent64) char entries[2048];
   folder.names.clear();
   for (;;) {
@@ -235,7 +235,7 @@ int Walker::Find(const std::string& key, const std::string& start, const std::ve
     if (!last && (p.name == "." || p.name.empty())) continue;
     std::string name = p.name;
     if (p.dos && at->listed && name != "." && name != "..") {
-      std::string m = Match(at->names, name);
+      std::string m = MatchAnyCase(at->names, name);
       if (!m.empty()) name = m;
     }
     // A folder found before in this job is taken as it was found.
@@ -249,7 +249,7 @@ int Walker::Find(const std::string& key, const std::string& start, const std::ve
     }
     int fd = openat(at->fd, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0 && errno == ENOENT && p.dos && !at->listed && List(*at)) {
-      std::string m = Match(at->names, name);
+      std::string m = MatchAnyCase(at->names, name);
       if (!m.empty() && m != name) {
         name = m;
         fd = openat(at->fd, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);

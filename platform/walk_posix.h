@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/system.h"
+#include "platform/files.h"
 
 namespace platform {
 
@@ -59,23 +59,23 @@ enum class Deed { kRead, kWrite, kReplace, kCreate, kRemove };
 
 class Walker {
  public:
-  ~Walker() { Forget(); }
+  ~Walker() { EndJob(); }
   // Ends the job: every folder and entry found is let go, so the next job
   // finds them afresh.
-  void Forget();
+  void EndJob();
   // Finds `start` + `parts` (`start` a host folder path ending in "/", or ""
   // for the current folder). Components of `parts` that do not exist as
   // written are matched case-insensitively (a-z) in a listing of their
   // folder, read once per job. Links are followed, the last one only with
-  // `follow_last`. The same `key` later may reuse what was found (Again).
+  // `follow_last`. The same `key` later may reuse what was found (FoundUnderLock).
   // 0, or an error code; a rule refusal is kErrRefused with *why set.
   int Find(const std::string& key, const std::string& start, const std::vector<std::string>& parts,
            bool follow_last, Found** found, std::string* why);
   // What `key` found last in this job, while the file's lock taken on it is
   // held; null otherwise.
-  Found* Again(const std::string& key);
+  Found* FoundUnderLock(const std::string& key);
   // The lock `fd` is let go: what it guarded is found afresh next time.
-  void Unlocked(int fd);
+  void LockReleased(int fd);
   // The folder's entries, read once per job; false when it can't be read.
   bool List(Folder& folder);
   // The folder opened for reading (for a flush or a listing); -1 on failure.

@@ -9,7 +9,7 @@
 #include "common/file_names.h"
 #include "common/helpers.h"
 #include "common/module_strings.h"
-#include "platform/system.h"
+#include "platform/files.h"
 #include "textio/numbers.h"
 #include "textio/textfile.h"
 

@@ -47,7 +47,7 @@ int Uninstall(const std::vector<std::string_view>& words) {
 }
 
 int Run(const std::vector<std::string_view>& words) {
-  GameFolder = FolderOf(Text(platform::Sys().ProgramPath()));
+  GameFolder = FolderOf(Text(platform::Proc().ProgramPath()));
   Text command = UpperCase(words.size() >= 2 ? Text(words[1]) : Text());
   // DEFAULTS writes the defaults whatever the file holds: it is not read.
   if (command == "DEFAULTS") return Defaults();
@@ -61,7 +61,7 @@ int Run(const std::vector<std::string_view>& words) {
 }  // namespace
 
 int RunProgram(const std::vector<std::string_view>& words) {
-  platform::Sys().NewJob();
+  platform::FileSys().NewJob();
   TakeError();
   ResetModuleStrings();
   if (!ReserveIgmList()) return kExitNoMemory;

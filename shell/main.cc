@@ -11,6 +11,6 @@ int main(int argc, char** argv) {
   platform::InstallInterruptCleanup();
   std::vector<std::string_view> words(argv, argv + argc);
   int code = RunProgram(words);
-  platform::Sys().ConsoleFlush();
+  platform::Con().Flush();
   return code;
 }

@@ -48,7 +48,7 @@ void RunMenu() {
     TakeError();
     ShowScreen();
     Text answer = UpperCase(AskWithDefault("Choice", "Q"));
-    platform::Sys().NewJob();  // each choice finds its files afresh
+    platform::FileSys().NewJob();  // each choice finds its files afresh
     switch (answer.empty() ? '\0' : answer[0]) {
       case 'C': EditSettings(); break;
       case 'I': InstallSequence(); break;

@@ -152,7 +152,7 @@ TEST(OtherWriters, LockHeldByAnotherFailsAsUnreadable) {
 #endif
     platform::FileId held = platform::kNoFile;
     platform::FileStamp stamp;
-    ASSERT_EQ(platform::HostSystem().LockFile(tree.Dos(c.locked), 0, &held, &stamp), 0);
+    ASSERT_EQ(platform::HostFiles().LockFile(tree.Dos(c.locked), 0, &held, &stamp), 0);
     ASSERT_NE(held, platform::kNoFile);
     EXPECT_EQ(tree.RunInProcess(sys, c.args), 1);
     EXPECT_EQ(sys.output, c.out);
@@ -160,7 +160,7 @@ TEST(OtherWriters, LockHeldByAnotherFailsAsUnreadable) {
     if (c.locked == kCfg) {
       EXPECT_EQ(tree.Read(kCfg), cfg);
     }
-    platform::HostSystem().UnlockFile(held);
+    platform::HostFiles().UnlockFile(held);
     TestSystem again;
     again.lock_wait_ms = 0;
     EXPECT_EQ(tree.RunInProcess(again, c.args), 0) << "once the lock is let go";
@@ -790,7 +790,7 @@ TEST_F(FileLocks, WhatCanBeLocked) {
       {"FILE.DAT", true, true}, {"LINK.DAT", true, true}, {"MISSING.DAT", false, false},
       {"RO.DAT", false, true},  {"DOORS", false, true},   {"NOFOLDER/X.DAT", false, false},
   };
-  platform::System& host = platform::HostSystem();
+  platform::Files& host = platform::HostFiles();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     platform::FileId lock = platform::kNoFile;
@@ -843,14 +843,14 @@ TEST_F(FileLocks, TakenAgainOnTheFileThatReplacedTheLockedOne) {
   ASSERT_EQ(write(go[1], &byte, 1), 1);
   platform::FileId lock = platform::kNoFile;
   platform::FileStamp stamp;
-  EXPECT_EQ(platform::HostSystem().LockFile(Dos("LIST.DAT"), 20000, &lock, &stamp), 0);
+  EXPECT_EQ(platform::HostFiles().LockFile(Dos("LIST.DAT"), 20000, &lock, &stamp), 0);
   int status = 0;
   waitpid(holder, &status, 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_NE(lock, platform::kNoFile);
   EXPECT_EQ(stamp.inode, Inode("LIST.DAT"));
   EXPECT_EQ(stamp.size, 10u);
-  platform::HostSystem().UnlockFile(lock);
+  platform::HostFiles().UnlockFile(lock);
   for (int fd : {locked[0], locked[1], go[0], go[1]}) close(fd);
 }
 

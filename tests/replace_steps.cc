@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
   bytes << in.rdbuf();
   const std::string data = bytes.str();
 
-  platform::System& sys = platform::HostSystem();
+  platform::Files& sys = platform::HostFiles();
   platform::FileId f = platform::kNoFile;
   platform::Replacement r;
   if (sys.CreateReplacement(target, &f, &r) != 0) return 3;

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/system.h"
+#include "platform/console.h"
 #include "textio/textfile.h"
 
 namespace {
@@ -12,32 +12,32 @@ constexpr std::size_t kMaxTyped = 254;
 
 void ConsoleWrite(std::string_view text) {
   if (ErrorPending()) return;
-  platform::Sys().ConsoleOut(text);
+  platform::Con().Out(text);
 }
 
 void ConsoleWriteInPlace(std::string_view text) {
   if (ErrorPending()) return;
-  platform::Sys().ConsoleOutInPlace(text);
+  platform::Con().OutInPlace(text);
 }
 
 void ConsoleWriteInPlace(std::span<const std::string_view> texts) {
   if (ErrorPending()) return;
-  platform::Sys().ConsoleOutManyInPlace(texts.data(), texts.size());
+  platform::Con().OutManyInPlace(texts.data(), texts.size());
 }
 
 void ConsoleWriteLine(std::string_view text) {
   if (ErrorPending()) return;
-  platform::Sys().ConsoleOutLine(text);
+  platform::Con().OutLine(text);
 }
 
-bool ConsoleInputEnded() { return platform::Sys().ConsoleInputEnded(); }
+bool ConsoleInputEnded() { return platform::Con().InputEnded(); }
 
-bool ConsoleTakesUtf8() { return platform::Sys().ConsoleTakesUtf8(); }
+bool ConsoleTakesUtf8() { return platform::Con().TakesUtf8(); }
 
 Text ConsoleReadLine() {
   if (ErrorPending()) return Text();
   std::string line;
-  platform::Sys().ConsoleIn(&line);
+  platform::Con().In(&line);
   if (!line.empty() && line.back() == '\r') line.pop_back();
   if (line.size() > kMaxTyped) line.resize(kMaxTyped);
   return Text(line);

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "base/text.h"
-#include "platform/system.h"
+#include "platform/files.h"
 
 struct TextFile;
 

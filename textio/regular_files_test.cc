@@ -115,7 +115,7 @@ TEST(OnlyRegularFiles, AReadRefusedForNotBlockingWaits) {
   });
   char buf[8];
   std::size_t got = 0;
-  EXPECT_EQ(platform::HostSystem().Read(ends[0], buf, sizeof buf, &got), 0);
+  EXPECT_EQ(platform::HostFiles().Read(ends[0], buf, sizeof buf, &got), 0);
   writer.join();
   EXPECT_EQ(std::string(buf, got), "late");
   EXPECT_EQ(fcntl(ends[0], F_GETFL) & O_NONBLOCK, 0);

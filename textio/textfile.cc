@@ -11,7 +11,7 @@ namespace {
 
 int pending = 0;
 
-using platform::Sys;
+using platform::FileSys;
 
 // A name that lost characters could name another file: it is refused as
 // missing, so each job reports it as it reports a file that is not there.
@@ -21,7 +21,9 @@ bool NameRefused(TextPiece name) {
   return true;
 }
 
-bool Ready(TextFile& file, FileState wanted) {
+// True when no error is pending and `file` is in the state `wanted`; a
+// file in another state sets kErrFileState.
+bool CanGoOn(TextFile& file, FileState wanted) {
   if (pending != 0) return false;
   if (file.state != wanted) {
     pending = kErrFileState;
@@ -30,16 +32,8 @@ bool Ready(TextFile& file, FileState wanted) {
   return true;
 }
 
-bool Openable(TextFile& file) {
-  if (pending != 0) return false;
-  if (file.state != FileState::kClosed) {
-    pending = kErrFileState;
-    return false;
-  }
-  return true;
-}
-
-void Begin(TextFile& file, std::string_view name, FileState state, platform::FileId id) {
+// Records the file as open under `name`, in `state`, with an empty buffer.
+void MarkOpen(TextFile& file, std::string_view name, FileState state, platform::FileId id) {
   file.name = name;
   file.state = state;
   file.id = id;
@@ -51,32 +45,33 @@ void Begin(TextFile& file, std::string_view name, FileState state, platform::Fil
 
 // Undoes an unfinished write: the temporary file goes, an appended file gives
 // back the bytes it was given. The file stays open as far as its callers see.
-void Abandon(TextFile& file) {
+void UndoUnfinishedWrite(TextFile& file) {
   if (file.id == platform::kNoFile) return;
   if (file.appending) {
-    if (file.ours_start == platform::kScattered) {
-      Sys().Close(file.id);  // ours are no longer in one piece at the end
+    if (file.ours_start == platform::kAppendInterleaved) {
+      FileSys().Close(file.id);  // ours are no longer in one piece at the end
     } else {
-      Sys().CutBack(file.id, file.ours_start, file.ours_end);
+      FileSys().TruncateAppendedAndClose(file.id, file.ours_start, file.ours_end);
     }
   } else {
-    Sys().DiscardReplacement(file.id, file.replacement);
+    FileSys().DiscardReplacement(file.id, file.replacement);
   }
   file.id = platform::kNoFile;
 }
 
-void Fail(TextFile& file, int rc) {
+// Sets the pending error and undoes the unfinished write.
+void FailAndUndoWrite(TextFile& file, int rc) {
   pending = rc;
-  Abandon(file);
+  UndoUnfinishedWrite(file);
 }
 
 // Adds where an append's bytes landed to where this open's bytes lie; once
 // they are not in one piece, none of them can be taken back.
 void NoteAppended(TextFile& file, std::uint64_t start, std::uint64_t end) {
-  if (file.ours_start == platform::kScattered) return;
+  if (file.ours_start == platform::kAppendInterleaved) return;
   bool none_yet = file.ours_start == file.ours_end;
-  if (start == platform::kScattered || (start != end && !none_yet && start != file.ours_end)) {
-    file.ours_start = platform::kScattered;
+  if (start == platform::kAppendInterleaved || (start != end && !none_yet && start != file.ours_end)) {
+    file.ours_start = platform::kAppendInterleaved;
     return;
   }
   if (start == end) return;
@@ -85,7 +80,7 @@ void NoteAppended(TextFile& file, std::uint64_t start, std::uint64_t end) {
 }
 
 // Hands the buffered bytes to the system.
-void Flush(TextFile& file) {
+void WriteBuffered(TextFile& file) {
   if (file.fill == 0) return;
   if (file.id == platform::kNoFile) {
     pending = kErrFileState;
@@ -95,13 +90,13 @@ void Flush(TextFile& file) {
   if (file.appending) {
     std::uint64_t start = 0;
     std::uint64_t end = 0;
-    rc = Sys().Append(file.id, file.buf, file.fill, &start, &end);
+    rc = FileSys().Append(file.id, file.buf, file.fill, &start, &end);
     NoteAppended(file, start, end);
   } else {
-    rc = Sys().Write(file.id, file.buf, file.fill);
+    rc = FileSys().Write(file.id, file.buf, file.fill);
   }
   file.fill = 0;
-  if (rc != 0) Fail(file, rc);
+  if (rc != 0) FailAndUndoWrite(file, rc);
 }
 
 // The next byte without taking it; -1 at the end of the file or on error.
@@ -109,7 +104,7 @@ int Peek(TextFile& file) {
   if (file.pos < file.fill) return static_cast<unsigned char>(file.buf[file.pos]);
   if (file.at_eof || pending != 0) return -1;
   std::size_t got = 0;
-  int rc = Sys().Read(file.id, file.buf, file.buf_size, &got);
+  int rc = FileSys().Read(file.id, file.buf, file.buf_size, &got);
   if (rc != 0) {
     pending = rc;
     return -1;
@@ -136,9 +131,9 @@ Text SystemName(std::string_view name) {
 TextFile::~TextFile() {
   if (id == platform::kNoFile || borrowed) return;
   if (state == FileState::kWriting) {
-    Abandon(*this);
+    UndoUnfinishedWrite(*this);
   } else {
-    Sys().Close(id);
+    FileSys().Close(id);
   }
 }
 
@@ -148,29 +143,29 @@ void UseReadBuffer(TextFile& file, char* block, std::size_t size) {
 }
 
 void OpenForReading(TextFile& file, TextPiece name) {
-  if (!Openable(file) || NameRefused(name)) return;
+  if (!CanGoOn(file, FileState::kClosed) || NameRefused(name)) return;
   platform::FileId id = platform::kNoFile;
-  if (int rc = Sys().OpenRead(SystemName(name.chars), &id)) {
+  if (int rc = FileSys().OpenRead(SystemName(name.chars), &id)) {
     pending = rc;
     return;
   }
-  Begin(file, name.chars, FileState::kReading, id);
+  MarkOpen(file, name.chars, FileState::kReading, id);
 }
 
 void OpenForReadingThrough(TextFile& file, TextPiece name, platform::FileId id) {
-  if (!Openable(file) || NameRefused(name)) return;
-  Begin(file, name.chars, FileState::kReading, id);
+  if (!CanGoOn(file, FileState::kClosed) || NameRefused(name)) return;
+  MarkOpen(file, name.chars, FileState::kReading, id);
   file.borrowed = true;
 }
 
 void OpenForWriting(TextFile& file, TextPiece name) {
-  if (!Openable(file) || NameRefused(name)) return;
+  if (!CanGoOn(file, FileState::kClosed) || NameRefused(name)) return;
   platform::FileId id = platform::kNoFile;
-  if (int rc = Sys().CreateReplacement(SystemName(name.chars), &id, &file.replacement)) {
+  if (int rc = FileSys().CreateReplacement(SystemName(name.chars), &id, &file.replacement)) {
     pending = rc;
     return;
   }
-  Begin(file, name.chars, FileState::kWriting, id);
+  MarkOpen(file, name.chars, FileState::kWriting, id);
   file.appending = false;
   file.check_stamp = false;
 }
@@ -183,14 +178,14 @@ void OpenForReplacing(TextFile& file, TextPiece name, const platform::FileStamp&
 }
 
 void OpenForAppending(TextFile& file, TextPiece name) {
-  if (!Openable(file) || NameRefused(name)) return;
+  if (!CanGoOn(file, FileState::kClosed) || NameRefused(name)) return;
   platform::FileId id = platform::kNoFile;
   std::uint64_t size = 0;
-  if (int rc = Sys().OpenAppend(SystemName(name.chars), &id, &size)) {
+  if (int rc = FileSys().OpenAppend(SystemName(name.chars), &id, &size)) {
     pending = rc;
     return;
   }
-  Begin(file, name.chars, FileState::kWriting, id);
+  MarkOpen(file, name.chars, FileState::kWriting, id);
   file.appending = true;
   file.ours_start = 0;
   file.ours_end = 0;
@@ -201,7 +196,7 @@ Text ReadLine(TextFile& file) { return ReadLine(file, nullptr); }
 Text ReadLine(TextFile& file, bool* cut) {
   Text line;  // the one object returned, built in the caller's place
   if (cut != nullptr) *cut = false;
-  if (!Ready(file, FileState::kReading)) return line;
+  if (!CanGoOn(file, FileState::kReading)) return line;
   // Most lines lie in the buffer whole, with their line end.
   {
     const char* p = file.buf + file.pos;
@@ -249,7 +244,7 @@ std::string_view TakePlainLines(TextFile& file, int* lines) {
 
 int TakePlainRuns(TextFile& file, int first, int page, std::string_view* runs, int most, int* last) {
   *last = 0;
-  if (!Ready(file, FileState::kReading)) return 0;
+  if (!CanGoOn(file, FileState::kReading)) return 0;
   std::size_t ends[64];
   const char* p = file.buf + file.pos;
   int count = PlainRuns(p, file.fill - file.pos, first, page, ends, std::min(most, 64), last);
@@ -263,16 +258,16 @@ int TakePlainRuns(TextFile& file, int first, int page, std::string_view* runs, i
 }
 
 bool AtEnd(TextFile& file) {
-  if (!Ready(file, FileState::kReading)) return true;
+  if (!CanGoOn(file, FileState::kReading)) return true;
   int c = Peek(file);
   return c < 0 || c == kCtrlZ;
 }
 
 void WriteText(TextFile& file, std::string_view text) {
-  if (!Ready(file, FileState::kWriting)) return;
+  if (!CanGoOn(file, FileState::kWriting)) return;
   if (file.appending && text.size() <= TextFile::kWriteBuffer &&
       text.size() > TextFile::kWriteBuffer - file.fill) {
-    Flush(file);  // the whole text goes in the next write
+    WriteBuffered(file);  // the whole text goes in the next write
   }
   // A new file goes to the system in blocks as large as the read buffer:
   // nothing reads it before it is whole, so only its bytes matter.
@@ -282,7 +277,7 @@ void WriteText(TextFile& file, std::string_view text) {
     std::memcpy(file.buf + file.fill, text.data(), n);
     file.fill += n;
     text.remove_prefix(n);
-    if (file.fill == block) Flush(file);
+    if (file.fill == block) WriteBuffered(file);
   }
 }
 
@@ -304,51 +299,51 @@ void CloseFile(TextFile& file) {
   if (was == FileState::kReading) {
     file.id = platform::kNoFile;
     if (file.borrowed) return;
-    if (int rc = Sys().Close(id)) pending = rc;
+    if (int rc = FileSys().Close(id)) pending = rc;
     return;
   }
-  Flush(file);
+  WriteBuffered(file);
   if (pending != 0) return;
-  if (int rc = Sys().Sync(id)) return Fail(file, rc);
+  if (int rc = FileSys().Sync(id)) return FailAndUndoWrite(file, rc);
   file.id = platform::kNoFile;
-  if (int rc = Sys().Close(id)) {
+  if (int rc = FileSys().Close(id)) {
     // The descriptor is gone either way. A replacement is not put in place;
     // an append whose bytes did reach the file keeps them.
     pending = rc;
-    if (!file.appending) Sys().DiscardReplacement(platform::kNoFile, file.replacement);
+    if (!file.appending) FileSys().DiscardReplacement(platform::kNoFile, file.replacement);
     return;
   }
   if (file.appending) return;
   if (file.check_stamp) {
     platform::FileStamp now;
-    int rc = Sys().StampFile(SystemName(file.name), &now);
+    int rc = FileSys().StampFile(SystemName(file.name), &now);
     if (rc == 0 && !(now == file.as_read)) rc = kErrChanged;
     if (rc != 0) {
       pending = rc;
-      Sys().DiscardReplacement(platform::kNoFile, file.replacement);
+      FileSys().DiscardReplacement(platform::kNoFile, file.replacement);
       return;
     }
   }
-  int rc = Sys().CommitReplacement(file.replacement);
+  int rc = FileSys().CommitReplacement(file.replacement);
   // Another program's file put in place while the rename waited is a change
   // since the read; a file written whatever was there replaces it in turn.
   for (int tries = 1; rc == platform::kErrReplaced && !file.check_stamp && tries < kChangeTries;
        ++tries) {
-    rc = Sys().CommitReplacement(file.replacement);
+    rc = FileSys().CommitReplacement(file.replacement);
   }
   if (rc != 0) {
     pending = rc == platform::kErrReplaced ? kErrChanged : rc;
-    Sys().DiscardReplacement(platform::kNoFile, file.replacement);
+    FileSys().DiscardReplacement(platform::kNoFile, file.replacement);
     return;
   }
   // The new file is in place: the write has succeeded, whether or not the
   // folder can be flushed after it.
-  Sys().SyncFolder(file.replacement);
+  FileSys().SyncFolder(file.replacement);
 }
 
 void DeleteFile(TextPiece name) {
   if (pending != 0 || NameRefused(name)) return;
-  if (int rc = Sys().Delete(SystemName(name.chars))) pending = rc;
+  if (int rc = FileSys().Delete(SystemName(name.chars))) pending = rc;
 }
 
 int TakeError() {

@@ -16,7 +16,7 @@
 #include <string_view>
 
 #include "base/text.h"
-#include "platform/system.h"
+#include "platform/files.h"
 
 enum class FileState { kClosed, kReading, kWriting };
 
@@ -27,9 +27,9 @@ struct TextFile {
   ~TextFile();  // a file left open is closed; an unfinished write is undone
 
   // The file's own read buffer, enough for a settings file in one read and a
-  // module list in a few; small, because a TextFile lives on the stack and
-  // every page deeper into it is a page more for the system to give. A long
-  // file is read through a larger one that the caller gives (UseReadBuffer).
+  // module list in a few; small, as a TextFile lives on the stack (see
+  // bench/README.md, "Stack depth"). A long file is read through a larger
+  // one that the caller gives (UseReadBuffer).
   static constexpr std::size_t kReadBuffer = 1 << 11;
   static constexpr std::size_t kWriteBuffer = 256;
 
@@ -39,7 +39,7 @@ struct TextFile {
   bool appending = false;
   bool borrowed = false;  // `id` belongs to another owner, who closes it
   // Where this program's appended bytes lie in the file: [ours_start,
-  // ours_end), or ours_start == kScattered once other bytes came between.
+  // ours_end), or ours_start == kAppendInterleaved once other bytes came between.
   std::uint64_t ours_start = 0;
   std::uint64_t ours_end = 0;
   platform::Replacement replacement;

@@ -256,7 +256,7 @@ TEST(TextFiles, AppendAndDelete) {
   EXPECT_NE(TakeError(), 0);
 }
 
-TEST(TextFiles, FailedAppendIsCutBack) {
+TEST(TextFiles, FailedAppendIsTruncatedBack) {
   GameTree tree;
   tree.Write("LOG.TXT", "old\r\n");
   TestSystem sys;
@@ -311,9 +311,9 @@ TEST(TextFiles, CutNamesAreRefused) {
   EXPECT_EQ(TakeError(), 0);
 }
 
-// Another node appends its news between our failed write and the cut-back:
+// Another node appends its news between our failed write and the truncation:
 // its line stays whole, and ours are not cut into it. Without it, ours go.
-TEST(TextFiles, CutBackTakesOnlyOurBytes) {
+TEST(TextFiles, TruncationTakesOnlyOurBytes) {
   const std::string kOld = "old\r\n";
   const std::string kTheirs = "another node's news\r\n";
   const std::string kOurs = "news line one\r\nnews line two\r\n";
@@ -338,7 +338,7 @@ TEST(TextFiles, CutBackTakesOnlyOurBytes) {
       return fail == Op::kWrite ? platform::kErrShortWrite : EIO;
     };
     if (c.other_writer) {
-      sys.before_cut_back = [&] {
+      sys.before_truncate_appended = [&] {
         FILE* f = std::fopen(tree.Host("LOG.TXT").c_str(), "ab");
         std::fwrite(kTheirs.data(), 1, kTheirs.size(), f);
         std::fclose(f);
