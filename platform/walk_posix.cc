@@ -208,6 +208,11 @@ int Walker::Find(const std::string& key, const std::string& start, const std::ve
   slot = std::make_unique<Found>();
   Found& f = *slot;
   *found = &f;
+  f.asked = start;
+  for (const std::string& part : parts) {
+    if (!f.asked.empty() && f.asked.back() != '/') f.asked += '/';
+    f.asked += part;
+  }
   Todo todo;
   for (auto p = parts.rbegin(); p != parts.rend(); ++p) PushFront(&todo, *p, true);  // a part may hold slashes
   if (start.empty()) {
@@ -243,7 +248,7 @@ int Walker::Find(const std::string& key, const std::string& start, const std::ve
       std::shared_ptr<Folder>* known = FindFolder(Joined(at->host, name));
       if (known != nullptr) {
         at = *known;
-        if (!reaches(at->st)) return *why = at->host + ": " + kLinkOut, kErrRefused;
+        if (!reaches(at->st)) return *why = f.asked + ": " + kLinkOut, kErrRefused;
         continue;
       }
     }
@@ -304,7 +309,7 @@ int Walker::Find(const std::string& key, const std::string& start, const std::ve
       return ENOTDIR;
     }
     at = Open(at, name, fd, st);
-    if (!reaches(at->st)) return *why = at->host + ": " + kLinkOut, kErrRefused;
+    if (!reaches(at->st)) return *why = f.asked + ": " + kLinkOut, kErrRefused;
   }
   return EIO;  // not reached: the last part ends the walk
 }
@@ -336,7 +341,7 @@ int MayDo(const Found& f, Deed deed, std::string* why) {
     return false;
   };
   for (const Account& a : f.links) {
-    if (!can(a)) return *why = f.host + ": " + kLinkOut, kErrRefused;
+    if (!can(a)) return *why = f.asked + ": " + kLinkOut, kErrRefused;
   }
   bool any = writers.empty();
   for (const Account& a : writers) any = any || can(a);

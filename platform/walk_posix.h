@@ -46,7 +46,8 @@ struct Found {
   ~Found();
   std::shared_ptr<Folder> folder;
   std::string leaf;
-  std::string host;  // host path of the entry, for messages
+  std::string host;   // host path of the entry, for messages
+  std::string asked;  // the host path as asked for, links and all, for messages
   bool exists = false;
   struct stat st {};  // of the entry when it exists
   int fd = -1;        // the entry, opened as a path only, when it exists (owned by the walker)
