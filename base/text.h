@@ -19,9 +19,9 @@ struct TextPiece {
   std::string_view chars;
   bool cut = false;
 
-  TextPiece(const Text& t);  // NOLINT: implicit on purpose
+  TextPiece(const Text& t);                                         // NOLINT: implicit on purpose
   TextPiece(std::string_view s) : chars(s), cut(s.size() > 255) {}  // NOLINT
-  TextPiece(const char* s) : TextPiece(std::string_view(s)) {}  // NOLINT
+  TextPiece(const char* s) : TextPiece(std::string_view(s)) {}      // NOLINT
   TextPiece(const std::string& s) : TextPiece(std::string_view(s)) {}  // NOLINT
 };
 
@@ -38,10 +38,10 @@ class Text {
     std::memmove(data_, other.data_, len_);
     return *this;
   }
-  Text(std::string_view s) { Assign(s); }  // NOLINT: implicit on purpose
-  Text(const char* s) : Text(std::string_view(s)) {}  // NOLINT
+  Text(std::string_view s) { Assign(s); }                    // NOLINT: implicit on purpose
+  Text(const char* s) : Text(std::string_view(s)) {}         // NOLINT
   Text(const std::string& s) : Text(std::string_view(s)) {}  // NOLINT
-  Text(TextPiece p) {  // NOLINT
+  Text(TextPiece p) {                                        // NOLINT
     Assign(p.chars);
     cut_ = cut_ || p.cut;
   }

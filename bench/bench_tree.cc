@@ -29,7 +29,9 @@ class QuietConsole : public platform::Console {
 class TreeProcess : public platform::Process {
  public:
   std::string ProgramPath() override { return std::string(kDosOrvelt) + "ORVECFG"; }
-  void* ReserveBlock(std::size_t bytes) override { return platform::HostProcess().ReserveBlock(bytes); }
+  void* ReserveBlock(std::size_t bytes) override {
+    return platform::HostProcess().ReserveBlock(bytes);
+  }
   void ReleaseBlock(void* block) override { platform::HostProcess().ReleaseBlock(block); }
 };
 
@@ -67,9 +69,11 @@ std::string ModuleList(int lines, bool with_module) {
   int others = with_module ? lines - 2 : lines;
   for (int k = 0; k < others; ++k) {
     char line[128];
-    int n = k % 2 == 0 ? std::snprintf(line, sizeof line, "C:\\DOORS\\LORD\\IGMS\\MOD%03d\\MOD%03d.EXE * C:\\DOORS\\LORD\\",
-                                       k / 2, k / 2)
-                       : std::snprintf(line, sizeof line, "`%%Tale %03d `0of the forest", k / 2);
+    int n = k % 2 == 0
+                ? std::snprintf(line, sizeof line,
+                                "C:\\DOORS\\LORD\\IGMS\\MOD%03d\\MOD%03d.EXE * C:\\DOORS\\LORD\\",
+                                k / 2, k / 2)
+                : std::snprintf(line, sizeof line, "`%%Tale %03d `0of the forest", k / 2);
     out.append(line, static_cast<std::size_t>(n));
     out += "\r\n";
   }
@@ -85,7 +89,8 @@ std::string ActivityLog(int lines) {
   out.reserve(static_cast<std::size_t>(lines) * 64);
   for (int k = 1; k <= lines; ++k) {
     char line[128];
-    int n = std::snprintf(line, sizeof line, "`2Day %5d: `0Player %04d `2won `%%%d `2gold at the tables.\r\n",
+    int n = std::snprintf(line, sizeof line,
+                          "`2Day %5d: `0Player %04d `2won `%%%d `2gold at the tables.\r\n",
                           k / 100 + 1, k % 997, (k * 37) % 100000);
     out.append(line, static_cast<std::size_t>(n));
   }

@@ -76,7 +76,7 @@ static void Say(const char *text) {
 #define ENTRY "C:\\DOORS\\LORD\\IGMS\\ORVELT\\ORVELT.EXE * C:\\DOORS\\LORD\\"
 #define NAME "`%Brackenmor's `0Orvelt"
 #define PAIR ENTRY "\r\n" NAME "\r\n"
-#define NEWS                                                              \
+#define NEWS                                                                 \
   "  `2The gates of `%Orvelt Brackenmor `2stand open to all travellers!\r\n" \
   "                                 `2-`0=`2-`0=`2-`0=`2-\r\n"
 
@@ -99,7 +99,8 @@ int main(int argc, char **argv) {
     ReadAll(orvelt, "ORVELT.CFG", buf);
     n = ReadLocked(lord, "3RDPARTY.DAT", buf);
     Replace(lord, buf, n - strlen(PAIR));
-    Say("Removed from C:\\DOORS\\LORD\\3RDPARTY.DAT.  Its files and ORVELT.DAT are still here.\r\n");
+    Say("Removed from C:\\DOORS\\LORD\\3RDPARTY.DAT.  Its files and ORVELT.DAT are still "
+        "here.\r\n");
   } else {
     return 2;
   }

@@ -33,7 +33,8 @@ void BM_LoadIgmList(benchmark::State& state) {
   ReservedList reserved;
   tree.Write(kListFile, orvbench::ModuleList(kIgmCapacity, false));
   for (auto _ : state) {
-    if (!LoadIgmList(kDosListFile) || IgmList.count != kIgmCapacity) state.SkipWithError("the list did not load");
+    if (!LoadIgmList(kDosListFile) || IgmList.count != kIgmCapacity)
+      state.SkipWithError("the list did not load");
   }
   state.SetItemsProcessed(state.iterations() * kIgmCapacity);
 }
@@ -65,7 +66,8 @@ void BM_InstallIntoLord(benchmark::State& state) {
     tree.Write(kListFile, list);
     tree.Write(kNewsFile, "  `2The day begins.\r\n");
     state.ResumeTiming();
-    if (!InstallIntoLord(orvbench::kDosLord) || IgmList.count != kIgmCapacity) state.SkipWithError("not installed");
+    if (!InstallIntoLord(orvbench::kDosLord) || IgmList.count != kIgmCapacity)
+      state.SkipWithError("not installed");
   }
 }
 BENCHMARK(BM_InstallIntoLord)->Unit(benchmark::kMicrosecond);

@@ -30,8 +30,9 @@ BENCHMARK_CAPTURE(BM_TextToNumber, fails_blank_inside, std::string_view("1 000")
 // The 23 numbers of the default settings file, as the reader meets them.
 void BM_TextToNumberDefaults(benchmark::State& state) {
   static constexpr std::string_view kValues[] = {
-      "180", "2000000000", "30000", "200", "20", "40", "2000000000", "1000000",
-      "250000", "2500", "5", "4", "25", "5000", "10", "750", "120", "10", "1", "1", "1", "1", "1"};
+      "180",    "2000000000", "30000", "200", "20", "40",   "2000000000", "1000000",
+      "250000", "2500",       "5",     "4",   "25", "5000", "10",         "750",
+      "120",    "10",         "1",     "1",   "1",  "1",    "1"};
   std::int32_t value = 0;
   for (auto _ : state) {
     for (std::string_view text : kValues) {

@@ -18,7 +18,8 @@ void BM_LoadSettings(benchmark::State& state) {
   BenchTree tree;
   Settings settings;
   SetDefaults(settings);
-  if (!SaveSettings(SettingsPath(), settings)) return state.SkipWithError("cannot write ORVELT.CFG");
+  if (!SaveSettings(SettingsPath(), settings))
+    return state.SkipWithError("cannot write ORVELT.CFG");
   std::string path = SettingsPath();
   for (auto _ : state) {
     bool ok = LoadSettings(path, settings);
@@ -37,7 +38,8 @@ void BM_LoadSettingsHandEdited(benchmark::State& state) {
   for (int i = 1; i <= SettingCount(); ++i) {
     std::string name = SettingName(i);
     for (char& c : name) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-    std::string value = SettingIsSwitch(i) ? (i % 2 == 0 ? "On" : "no") : std::string(NumberText(GetSetting(settings, i)));
+    std::string value = SettingIsSwitch(i) ? (i % 2 == 0 ? "On" : "no")
+                                           : std::string(NumberText(GetSetting(settings, i)));
     if (i == 3) value = "$7530";
     text += "\t" + name + "\t=  " + value + "   \r\n; note\r\n";
   }

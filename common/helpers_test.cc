@@ -89,7 +89,11 @@ TEST(AskWithDefault, PromptTrimAndDefault) {
 TEST(TrimBlanks, ControlCodesAreBlanks) {
   EXPECT_EQ(TrimBlanks(std::string("\0\t a b \x1f\r", 9)).view(), "a b");
   EXPECT_EQ(TrimBlanks("   ").view(), "");
-  EXPECT_EQ(TrimBlanks("\x7f" "x\xff").view(), "\x7f" "x\xff");
+  EXPECT_EQ(TrimBlanks("\x7f"
+                       "x\xff")
+                .view(),
+            "\x7f"
+            "x\xff");
 }
 
 TEST(UpperCase, AsciiLettersOnly) {

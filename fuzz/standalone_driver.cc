@@ -28,16 +28,15 @@ void Run(const std::string& input) {
 
 std::string Mutate(std::string s, const std::vector<std::string>& seeds, std::mt19937& rng) {
   auto pick = [&](std::size_t n) { return n == 0 ? 0 : static_cast<std::size_t>(rng() % n); };
-  const char interesting[] = {'\r', '\n', '\x1a', '=', ';', '#', ' ', '\t', '0', '$', '-', '\0', 'O', 'x'};
+  const char interesting[] = {'\r', '\n', '\x1a', '=', ';',  '#', ' ',
+                              '\t', '0',  '$',    '-', '\0', 'O', 'x'};
   int steps = 1 + static_cast<int>(rng() % 4);
   for (int i = 0; i < steps; ++i) {
     switch (rng() % 6) {
       case 0:
         if (!s.empty()) s[pick(s.size())] ^= static_cast<char>(1 << (rng() % 8));
         break;
-      case 1:
-        s.insert(pick(s.size() + 1), 1, interesting[pick(sizeof interesting)]);
-        break;
+      case 1: s.insert(pick(s.size() + 1), 1, interesting[pick(sizeof interesting)]); break;
       case 2:
         if (!s.empty()) s.erase(pick(s.size()), 1 + pick(8));
         break;
@@ -68,7 +67,8 @@ int main(int argc, char** argv) {
     if (arg.rfind("-runs=", 0) == 0) {
       runs = std::atoi(arg.c_str() + 6);
     } else if (std::filesystem::is_directory(arg)) {
-      for (const auto& e : std::filesystem::directory_iterator(arg)) seeds.push_back(Slurp(e.path()));
+      for (const auto& e : std::filesystem::directory_iterator(arg))
+        seeds.push_back(Slurp(e.path()));
     } else {
       seeds.push_back(Slurp(arg));
     }

@@ -52,7 +52,8 @@ void RemoveIgmLines(int k, int n) {
   std::size_t end = LineStart(IgmList.count);
   std::memmove(IgmList.chars + to, IgmList.chars + from, end - from);
   auto gap = static_cast<std::uint16_t>(from - to);
-  for (int j = k; j + n < IgmList.count; ++j) IgmList.ends[j] = static_cast<std::uint16_t>(IgmList.ends[j + n] - gap);
+  for (int j = k; j + n < IgmList.count; ++j)
+    IgmList.ends[j] = static_cast<std::uint16_t>(IgmList.ends[j + n] - gap);
   IgmList.count = static_cast<std::int16_t>(IgmList.count - n);
 }
 
@@ -130,7 +131,8 @@ ListOutcome SaveLockedIgmList(TextPiece path, const platform::FileStamp& as_read
   return changed ? ListOutcome::kChanged : ListOutcome::kUnwritable;
 }
 
-ListOutcome ChangeIgmList(const Text& path, const std::function<ListOutcome(const FileLock&)>& step) {
+ListOutcome ChangeIgmList(const Text& path,
+                          const std::function<ListOutcome(const FileLock&)>& step) {
   ListOutcome outcome = ListOutcome::kUnreadable;
   Change change = ChangeFile(path, [&](const FileLock& lock) {
     outcome = step(lock);

@@ -52,7 +52,16 @@ bool SaveIgmList(TextPiece path, const platform::FileStamp& as_read, bool* chang
 bool IsModuleEntry(std::string_view line);
 
 // What one load, decision and save of the list came to.
-enum class ListOutcome { kUnreadable, kTooLong, kEntryTooLong, kAlreadyIn, kNotIn, kUnwritable, kChanged, kSaved };
+enum class ListOutcome {
+  kUnreadable,
+  kTooLong,
+  kEntryTooLong,
+  kAlreadyIn,
+  kNotIn,
+  kUnwritable,
+  kChanged,
+  kSaved
+};
 
 // Saves the list loaded under the file's lock: kSaved, kChanged when another
 // program changed the file after `as_read`, or kUnwritable.
@@ -63,5 +72,6 @@ ListOutcome SaveLockedIgmList(TextPiece path, const platform::FileStamp& as_read
 // of `path`; when another program changed the list meanwhile, the step runs
 // again on the list as it is now, so that the job does what it would have
 // done had it started after the other program. Leaves no error pending.
-ListOutcome ChangeIgmList(const Text& path, const std::function<ListOutcome(const FileLock&)>& step);
+ListOutcome ChangeIgmList(const Text& path,
+                          const std::function<ListOutcome(const FileLock&)>& step);
 Text ModuleEntryLine(TextPiece folder);

@@ -81,7 +81,8 @@ TEST_F(IgmListTest, ModuleEntryLine) {
       {"C:\\GAMES\\MOD\\", "", "C:\\GAMES\\MOD\\ORVELT.EXE * "},
       {"C:\\GAMES\\MOD\\", "c:\\lord\\", "C:\\GAMES\\MOD\\ORVELT.EXE * c:\\lord\\"},
       {".\\", "..\\", ".\\ORVELT.EXE * ..\\"},
-      {"C:\\GAMES\\MOD\\", std::string(250, 'f'), "C:\\GAMES\\MOD\\ORVELT.EXE * " + std::string(229, 'f')},
+      {"C:\\GAMES\\MOD\\", std::string(250, 'f'),
+       "C:\\GAMES\\MOD\\ORVELT.EXE * " + std::string(229, 'f')},
   };
   for (const Case& c : cases) {
     GameFolder = c.game;
@@ -125,18 +126,30 @@ TEST_F(IgmListTest, LoadAndSaveBack) {
       {"CR", "a\rb\r", V{"a", "b"}, false, "a\r\nb\r\n"},
       {"no last line end", "a\r\nb", V{"a", "b"}, false, "a\r\nb\r\n"},
       {"empty", "", V{}, false, ""},
-      {"Ctrl-Z and what follows dropped", "a\r\n\x1a" "b\r\n", V{"a"}, false, "a\r\n"},
-      {"Ctrl-Z inside a line", "ab\x1a" "cd\r\n", V{"ab"}, false, "ab\r\n"},
-      {"control and high bytes", std::string("t\tn\0\x80\xff\r\n", 8), V{std::string("t\tn\0\x80\xff", 6)},
-       false, std::string("t\tn\0\x80\xff\r\n", 8)},
+      {"Ctrl-Z and what follows dropped",
+       "a\r\n\x1a"
+       "b\r\n",
+       V{"a"}, false, "a\r\n"},
+      {"Ctrl-Z inside a line",
+       "ab\x1a"
+       "cd\r\n",
+       V{"ab"}, false, "ab\r\n"},
+      {"control and high bytes", std::string("t\tn\0\x80\xff\r\n", 8),
+       V{std::string("t\tn\0\x80\xff", 6)}, false, std::string("t\tn\0\x80\xff\r\n", 8)},
       {"255 characters", x255 + "\r\nz", V{x255, "z"}, false, x255 + "\r\nz\r\n"},
       {"255 characters then CR", x255 + "\r", V{x255}, false, x255 + "\r\n"},
-      {"255 characters then Ctrl-Z", x255 + "\x1a" "more", V{x255}, false, x255 + "\r\n"},
+      {"255 characters then Ctrl-Z",
+       x255 + "\x1a"
+              "more",
+       V{x255}, false, x255 + "\r\n"},
       {"256 characters", x255 + "y\r\nz", V{x255, "z"}, true, ""},
       {"300 characters", std::string(300, 'x') + "\r\nz\r\n", V{x255, "z"}, true, ""},
       {"300 characters last", "a\r\n" + std::string(300, 'x'), V{"a", x255}, true, ""},
       {"250 lines", Numbered(250), l250, false, Numbered(250)},
-      {"250 lines then Ctrl-Z", Numbered(250) + "\x1a" "L251\r\n", l250, false, Numbered(250)},
+      {"250 lines then Ctrl-Z",
+       Numbered(250) + "\x1a"
+                       "L251\r\n",
+       l250, false, Numbered(250)},
       {"251 lines", Numbered(251), l250, true, ""},
       {"250 lines then an empty one", Numbered(250) + "\r\n", l250, true, ""},
       {"260 lines", Numbered(260), l250, true, ""},
@@ -178,7 +191,10 @@ TEST_F(IgmListTest, LoadFailures) {
     TestSystem sys;
     int seen = 0;
     sys.fault = [&](const orvtest::Call& call) {
-      return call.op == c.op && call.name.find("3RDPARTY.DAT") != std::string::npos && ++seen == c.nth ? 5 : 0;
+      return call.op == c.op && call.name.find("3RDPARTY.DAT") != std::string::npos &&
+                     ++seen == c.nth
+                 ? 5
+                 : 0;
     };
     UseSystem use(sys);
     EXPECT_FALSE(LoadIgmList(Path())) << OpName(c.op) << " " << c.nth;
@@ -194,8 +210,9 @@ TEST_F(IgmListTest, SaveFailuresKeepTheOldFile) {
     Op op;
     int rc;
   } cases[] = {
-      {Op::kCreate, 5}, {Op::kWrite, platform::kErrShortWrite}, {Op::kWrite, 28},
-      {Op::kSync, 5},   {Op::kClose, 5},                        {Op::kCommit, 5},
+      {Op::kCreate, 5}, {Op::kWrite, platform::kErrShortWrite},
+      {Op::kWrite, 28}, {Op::kSync, 5},
+      {Op::kClose, 5},  {Op::kCommit, 5},
   };
   for (const Case& c : cases) {
     tree.Write(kList, old);
@@ -209,7 +226,8 @@ TEST_F(IgmListTest, SaveFailuresKeepTheOldFile) {
     }
     EXPECT_EQ(TakeError(), 0);
     EXPECT_EQ(tree.Read(kList), old) << OpName(c.op);
-    EXPECT_EQ(tree.List(orvtest::kLord), (std::vector<std::string>{"3RDPARTY.DAT", "IGMS"})) << OpName(c.op);
+    EXPECT_EQ(tree.List(orvtest::kLord), (std::vector<std::string>{"3RDPARTY.DAT", "IGMS"}))
+        << OpName(c.op);
   }
 }
 
@@ -220,10 +238,8 @@ TEST_F(IgmListTest, RemoveLinesKeepsTheRestInOrder) {
     int k, n;
     std::vector<std::string> left;
   } cases[] = {
-      {0, 2, {"ccc", "", "eeeee", "new"}},
-      {1, 2, {"a", "", "eeeee", "new"}},
-      {3, 2, {"a", "bb", "ccc", "new"}},
-      {4, 2, {"a", "bb", "ccc", "", "new"}},
+      {0, 2, {"ccc", "", "eeeee", "new"}},     {1, 2, {"a", "", "eeeee", "new"}},
+      {3, 2, {"a", "bb", "ccc", "new"}},       {4, 2, {"a", "bb", "ccc", "", "new"}},
       {2, 1, {"a", "bb", "", "eeeee", "new"}},
   };
   for (const Case& c : cases) {

@@ -10,7 +10,8 @@
 
 namespace {
 
-constexpr std::string_view kNewsLine1 = "  `2The gates of `%Orvelt Brackenmor `2stand open to all travellers!";
+constexpr std::string_view kNewsLine1 =
+    "  `2The gates of `%Orvelt Brackenmor `2stand open to all travellers!";
 constexpr std::string_view kNewsLine2 = "                                 `2-`0=`2-`0=`2-`0=`2-";
 
 // Appends the two news lines to LOGNOW.TXT when it exists. LORD owns that
@@ -60,19 +61,14 @@ bool InstallIntoLord(TextPiece typed_folder) {
     case ListOutcome::kAlreadyIn:
       ConsoleWriteLine(Join({"Brackenmor's Orvelt is already in ", path, "."}));
       return true;
-    case ListOutcome::kTooLong:
-      ConsoleWriteLine(Join({path, " is too long."}));
-      return false;
+    case ListOutcome::kTooLong: ConsoleWriteLine(Join({path, " is too long."})); return false;
     case ListOutcome::kEntryTooLong:
       ConsoleWriteLine(Join({"The orvelt folder's path is too long for ", path, "."}));
       return false;
     case ListOutcome::kNotIn:  // not an outcome of adding
     case ListOutcome::kUnwritable:
-    case ListOutcome::kChanged:
-      ConsoleWriteLine(Join({"Cannot write ", path, "."}));
-      return false;
-    case ListOutcome::kSaved:
-      break;
+    case ListOutcome::kChanged: ConsoleWriteLine(Join({"Cannot write ", path, "."})); return false;
+    case ListOutcome::kSaved: break;
   }
   ConsoleWriteLine(Join({"Added to ", path, ":"}));
   ConsoleWriteLine(Join({"  ", entry}));

@@ -48,7 +48,9 @@ std::string Pair(const std::string& folder) { return Entry(folder) + "\r\n" + kN
 std::string Added(const std::string& path, const std::string& folder) {
   return Crlf("Added to " + path + ":\n  " + Entry(folder) + "\n  " + kName + "\n");
 }
-std::string AlreadyIn(const std::string& path) { return "Brackenmor's Orvelt is already in " + path + ".\r\n"; }
+std::string AlreadyIn(const std::string& path) {
+  return "Brackenmor's Orvelt is already in " + path + ".\r\n";
+}
 std::string TooLong(const std::string& path) { return path + " is too long.\r\n"; }
 std::string CannotWrite(const std::string& path) { return "Cannot write " + path + ".\r\n"; }
 std::string Removed(const std::string& path) {
@@ -57,14 +59,12 @@ std::string Removed(const std::string& path) {
 std::string NotIn(const std::string& path) { return "The orvelt is not in " + path + ".\r\n"; }
 
 // A valid ORVELT.CFG, so that INSTALL goes straight to LORD's files.
-void WriteSettings(const GameTree& tree) {
-  tree.Write(orvtest::kCfg, orvtest::DefaultCfg());
-}
+void WriteSettings(const GameTree& tree) { tree.Write(orvtest::kCfg, orvtest::DefaultCfg()); }
 
 // One row of the install and uninstall tables.
 struct ListCase {
   const char* what;
-  V args;                          // words after the command word
+  V args;                           // words after the command word
   std::optional<std::string> list;  // 3RDPARTY.DAT before; none: missing
   std::string out;
   int code;
@@ -99,7 +99,9 @@ void RunListCase(const std::string& command, const ListCase& c) {
   EXPECT_EQ(tree.List(kLord), names) << c.what;
 }
 
-bool ListNamesList(const std::string& name) { return name.find("3RDPARTY.DAT") != std::string::npos; }
+bool ListNamesList(const std::string& name) {
+  return name.find("3RDPARTY.DAT") != std::string::npos;
+}
 bool NamesNews(const std::string& name) { return name.find("LOGNOW.TXT") != std::string::npos; }
 
 // A fault in the file calls of 3RDPARTY.DAT: its `nth` call of `op` fails
@@ -138,28 +140,69 @@ TEST(Install, Outcomes) {
       {"CR LF list", {}, kOther, Added(kDosList, kLordDos), 0, kOther + Pair(kLordDos)},
       {"LF list", {}, "a\nb\n", Added(kDosList, kLordDos), 0, "a\r\nb\r\n" + Pair(kLordDos)},
       {"CR list", {}, "a\rb\r", Added(kDosList, kLordDos), 0, "a\r\nb\r\n" + Pair(kLordDos)},
-      {"no last line end", {}, "a\r\nb", Added(kDosList, kLordDos), 0, "a\r\nb\r\n" + Pair(kLordDos)},
-      {"Ctrl-Z and after dropped", {}, kOther + "\x1a" "tail\r\n", Added(kDosList, kLordDos), 0,
+      {"no last line end",
+       {},
+       "a\r\nb",
+       Added(kDosList, kLordDos),
+       0,
+       "a\r\nb\r\n" + Pair(kLordDos)},
+      {"Ctrl-Z and after dropped",
+       {},
+       kOther + "\x1a"
+                "tail\r\n",
+       Added(kDosList, kLordDos),
+       0,
        kOther + Pair(kLordDos)},
       {"empty list", {}, "", Added(kDosList, kLordDos), 0, Pair(kLordDos)},
-      {"folder typed without backslash", {kLordTyped}, kOther, Added(kDosList, kLordDos), 0,
+      {"folder typed without backslash",
+       {kLordTyped},
+       kOther,
+       Added(kDosList, kLordDos),
+       0,
        kOther + Pair(kLordDos)},
-      {"folder kept as typed", {kLordLower}, kOther, Added(kLordLower + "\\3RDPARTY.DAT", kLordLower + "\\"), 0,
+      {"folder kept as typed",
+       {kLordLower},
+       kOther,
+       Added(kLordLower + "\\3RDPARTY.DAT", kLordLower + "\\"),
+       0,
        kOther + Pair(kLordLower + "\\")},
-      {"248 lines", {}, Numbered(248), Added(kDosList, kLordDos), 0, Numbered(248) + Pair(kLordDos)},
-      {"this folder's entry there", {}, kOther + Pair(kLordDos) + kMore, AlreadyIn(kDosList), 0, {}},
+      {"248 lines",
+       {},
+       Numbered(248),
+       Added(kDosList, kLordDos),
+       0,
+       Numbered(248) + Pair(kLordDos)},
+      {"this folder's entry there",
+       {},
+       kOther + Pair(kLordDos) + kMore,
+       AlreadyIn(kDosList),
+       0,
+       {}},
       {"another folder's entry there", {}, kOther + kOldEntry, AlreadyIn(kDosList), 0, {}},
-      {"entry without extension", {}, "a\n" + std::string(orvtest::kDosOrvelt) + "orvelt *\n",
-       AlreadyIn(kDosList), 0, {}},
+      {"entry without extension",
+       {},
+       "a\n" + std::string(orvtest::kDosOrvelt) + "orvelt *\n",
+       AlreadyIn(kDosList),
+       0,
+       {}},
       {"entry in a list too long", {}, Pair(kLordDos) + Numbered(258), AlreadyIn(kDosList), 0, {}},
       {"249 lines", {}, Numbered(249), TooLong(kDosList), 1, {}},
       {"250 lines", {}, Numbered(250), TooLong(kDosList), 1, {}},
       {"260 lines", {}, Numbered(260), TooLong(kDosList), 1, {}},
       {"entry beyond 250 lines", {}, Numbered(250) + Pair(kLordDos), TooLong(kDosList), 1, {}},
       {"300-character line", {}, kOther + std::string(300, 'x') + "\r\n", TooLong(kDosList), 1, {}},
-      {"missing list", {}, {}, "Cannot read " + kDosList + " - is " + kLordDos + " your LORD folder?\r\n", 1, {}},
-      {"missing folder typed without backslash", {"C:\\NOLORD"}, {},
-       "Cannot read C:\\NOLORD\\3RDPARTY.DAT - is C:\\NOLORD\\ your LORD folder?\r\n", 1, {}},
+      {"missing list",
+       {},
+       {},
+       "Cannot read " + kDosList + " - is " + kLordDos + " your LORD folder?\r\n",
+       1,
+       {}},
+      {"missing folder typed without backslash",
+       {"C:\\NOLORD"},
+       {},
+       "Cannot read C:\\NOLORD\\3RDPARTY.DAT - is C:\\NOLORD\\ your LORD folder?\r\n",
+       1,
+       {}},
   };
   for (const ListCase& c : cases) RunListCase("INSTALL", c);
 }
@@ -243,7 +286,8 @@ TEST(Install, LowerCaseFileNames) {
 }
 
 TEST(Install, ListFaultsChangeNothing) {
-  const std::string cannot_read = "Cannot read " + kDosList + " - is " + kLordDos + " your LORD folder?\r\n";
+  const std::string cannot_read =
+      "Cannot read " + kDosList + " - is " + kLordDos + " your LORD folder?\r\n";
   const ListFault cases[] = {
       {Op::kRead, 1, 5, cannot_read},
       {Op::kRead, 2, 5, cannot_read},
@@ -260,14 +304,19 @@ TEST(Install, NewsFaultsAreUndoneSilently) {
   struct Case {
     Op op;
     int rc;
-  } cases[] = {{Op::kOpenAppend, 5}, {Op::kWrite, platform::kErrShortWrite}, {Op::kWrite, 28}, {Op::kSync, 5}};
+  } cases[] = {{Op::kOpenAppend, 5},
+               {Op::kWrite, platform::kErrShortWrite},
+               {Op::kWrite, 28},
+               {Op::kSync, 5}};
   for (const Case& c : cases) {
     GameTree tree;
     WriteSettings(tree);
     tree.Write(kList, kOther);
     tree.Write(kNews, kOldNews);
     TestSystem sys;
-    sys.fault = [&](const orvtest::Call& call) { return call.op == c.op && NamesNews(call.name) ? c.rc : 0; };
+    sys.fault = [&](const orvtest::Call& call) {
+      return call.op == c.op && NamesNews(call.name) ? c.rc : 0;
+    };
     EXPECT_EQ(tree.RunInProcess(sys, {"INSTALL"}), 0) << OpName(c.op);
     EXPECT_EQ(sys.output, Added(kDosList, kLordDos)) << OpName(c.op);
     EXPECT_EQ(tree.Read(kList), kOther + Pair(kLordDos)) << OpName(c.op);
@@ -278,36 +327,107 @@ TEST(Install, NewsFaultsAreUndoneSilently) {
 TEST(Uninstall, Outcomes) {
   const std::string x300(300, 'x');
   const ListCase cases[] = {
-      {"entry in the middle", {}, kOther + Pair(kLordDos) + kMore, Removed(kDosList), 0, kOther + kMore},
-      {"entry on the last line", {}, kOther + Entry(kLordDos) + "\r\n", Removed(kDosList), 0, kOther},
-      {"entry on the last line, no line end", {}, kOther + Entry(kLordDos), Removed(kDosList), 0, kOther},
+      {"entry in the middle",
+       {},
+       kOther + Pair(kLordDos) + kMore,
+       Removed(kDosList),
+       0,
+       kOther + kMore},
+      {"entry on the last line",
+       {},
+       kOther + Entry(kLordDos) + "\r\n",
+       Removed(kDosList),
+       0,
+       kOther},
+      {"entry on the last line, no line end",
+       {},
+       kOther + Entry(kLordDos),
+       Removed(kDosList),
+       0,
+       kOther},
       {"entry on the next-to-last line", {}, kOther + Pair(kLordDos), Removed(kDosList), 0, kOther},
-      {"two entries", {}, Pair(kLordDos) + kOther + kOldEntry + kMore, Removed(kDosList), 0, kOther + kMore},
-      {"adjacent entry lines", {},
-       kOther + Entry(kLordDos) + "\r\nD:\\OLD\\ORVELT.EXE\r\nC:\\X\\ORVELT.EXE\r\nfollows\r\nkept\r\n" + kMore,
-       Removed(kDosList), 0, kOther + "kept\r\n" + kMore},
-      {"line after adjacent entries tested", {}, Entry(kLordDos) + "\r\nD:\\OLD\\ORVELT.EXE\r\nkept\r\n",
-       Removed(kDosList), 0, "kept\r\n"},
+      {"two entries",
+       {},
+       Pair(kLordDos) + kOther + kOldEntry + kMore,
+       Removed(kDosList),
+       0,
+       kOther + kMore},
+      {"adjacent entry lines",
+       {},
+       kOther + Entry(kLordDos) +
+           "\r\nD:\\OLD\\ORVELT.EXE\r\nC:\\X\\ORVELT.EXE\r\nfollows\r\nkept\r\n" + kMore,
+       Removed(kDosList),
+       0,
+       kOther + "kept\r\n" + kMore},
+      {"line after adjacent entries tested",
+       {},
+       Entry(kLordDos) + "\r\nD:\\OLD\\ORVELT.EXE\r\nkept\r\n",
+       Removed(kDosList),
+       0,
+       "kept\r\n"},
       {"only the pair", {}, Pair(kLordDos), Removed(kDosList), 0, ""},
-      {"entry without extension", {}, kOther + std::string(orvtest::kDosOrvelt) + "ORVELT *\r\nname\r\n",
-       Removed(kDosList), 0, kOther},
-      {"LF list rewritten with CR LF", {}, "a\n" + Entry(kLordDos) + "\n" + kName + "\nb\n", Removed(kDosList), 0,
+      {"entry without extension",
+       {},
+       kOther + std::string(orvtest::kDosOrvelt) + "ORVELT *\r\nname\r\n",
+       Removed(kDosList),
+       0,
+       kOther},
+      {"LF list rewritten with CR LF",
+       {},
+       "a\n" + Entry(kLordDos) + "\n" + kName + "\nb\n",
+       Removed(kDosList),
+       0,
        "a\r\nb\r\n"},
-      {"Ctrl-Z and after dropped", {}, Pair(kLordDos) + kOther + "\x1a" "tail", Removed(kDosList), 0, kOther},
+      {"Ctrl-Z and after dropped",
+       {},
+       Pair(kLordDos) + kOther +
+           "\x1a"
+           "tail",
+       Removed(kDosList),
+       0,
+       kOther},
       {"250 lines", {}, Pair(kLordDos) + Numbered(248), Removed(kDosList), 0, Numbered(248)},
-      {"folder typed without backslash", {kLordTyped}, kOther + Pair(kLordDos), Removed(kDosList), 0,
+      {"folder typed without backslash",
+       {kLordTyped},
+       kOther + Pair(kLordDos),
+       Removed(kDosList),
+       0,
        kOther},
       {"no entry", {}, kOther + kMore, NotIn(kDosList), 0, {}},
-      {"no entry, LF and Ctrl-Z kept", {}, "a\nb\n\x1a" "z", NotIn(kDosList), 0, {}},
-      {"another folder's word without extension", {}, kOther + "D:\\OLD\\ORVELT *\r\nname\r\n", NotIn(kDosList), 0,
+      {"no entry, LF and Ctrl-Z kept",
+       {},
+       "a\nb\n\x1a"
+       "z",
+       NotIn(kDosList),
+       0,
+       {}},
+      {"another folder's word without extension",
+       {},
+       kOther + "D:\\OLD\\ORVELT *\r\nname\r\n",
+       NotIn(kDosList),
+       0,
        {}},
       {"251 lines with an entry", {}, Pair(kLordDos) + Numbered(249), TooLong(kDosList), 1, {}},
       {"260 lines", {}, Numbered(260), TooLong(kDosList), 1, {}},
-      {"260 lines with an entry", {}, kOther + Pair(kLordDos) + Numbered(256), TooLong(kDosList), 1, {}},
+      {"260 lines with an entry",
+       {},
+       kOther + Pair(kLordDos) + Numbered(256),
+       TooLong(kDosList),
+       1,
+       {}},
       {"300-character line", {}, kOther + x300 + "\r\n" + kMore, TooLong(kDosList), 1, {}},
-      {"300-character line with an entry", {}, Pair(kLordDos) + x300 + "\r\n", TooLong(kDosList), 1, {}},
+      {"300-character line with an entry",
+       {},
+       Pair(kLordDos) + x300 + "\r\n",
+       TooLong(kDosList),
+       1,
+       {}},
       {"missing list", {}, {}, "Cannot read " + kDosList + ".\r\n", 1, {}},
-      {"missing folder typed without backslash", {"C:\\NOLORD"}, {}, "Cannot read C:\\NOLORD\\3RDPARTY.DAT.\r\n", 1,
+      {"missing folder typed without backslash",
+       {"C:\\NOLORD"},
+       {},
+       "Cannot read C:\\NOLORD\\3RDPARTY.DAT.\r\n",
+       1,
        {}},
   };
   for (const ListCase& c : cases) RunListCase("UNINSTALL", c);
@@ -391,13 +511,16 @@ TEST(Lord, MenuChoices) {
   tree.Write(kList, kOther);
   RunResult r = tree.Run({}, "I\n\nQ\n");
   EXPECT_EQ(r.code, 0);
-  EXPECT_NE(r.out.find("Your LORD folder [" + kLordDos + "]: " + Added(kDosList, kLordDos)), std::string::npos)
+  EXPECT_NE(r.out.find("Your LORD folder [" + kLordDos + "]: " + Added(kDosList, kLordDos)),
+            std::string::npos)
       << r.out;
   EXPECT_EQ(tree.Read(kList), kOther + Pair(kLordDos));
 
   r = tree.Run({}, "U\n" + kLordTyped + "\nQ\n");
   EXPECT_EQ(r.code, 0);
-  EXPECT_NE(r.out.find("Your LORD folder [" + kLordDos + "]: " + Removed(kDosList)), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Your LORD folder [" + kLordDos + "]: " + Removed(kDosList)),
+            std::string::npos)
+      << r.out;
   EXPECT_EQ(tree.Read(kList), kOther);
 }
 

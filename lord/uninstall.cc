@@ -43,21 +43,17 @@ bool UninstallFromLord(TextPiece typed_folder) {
     case ListOutcome::kUnreadable:
       ConsoleWriteLine(Join({"Cannot read ", path, "."}));
       return false;
-    case ListOutcome::kTooLong:
-      ConsoleWriteLine(Join({path, " is too long."}));
-      return false;
+    case ListOutcome::kTooLong: ConsoleWriteLine(Join({path, " is too long."})); return false;
     case ListOutcome::kNotIn:
       ConsoleWriteLine(Join({"The orvelt is not in ", path, "."}));
       return true;
     case ListOutcome::kEntryTooLong:  // outcomes of adding, not of removing
     case ListOutcome::kAlreadyIn:
     case ListOutcome::kUnwritable:
-    case ListOutcome::kChanged:
-      ConsoleWriteLine(Join({"Cannot write ", path, "."}));
-      return false;
-    case ListOutcome::kSaved:
-      break;
+    case ListOutcome::kChanged: ConsoleWriteLine(Join({"Cannot write ", path, "."})); return false;
+    case ListOutcome::kSaved: break;
   }
-  ConsoleWriteLine(Join({"Removed from ", path, ".  Its files and ", kGameDataFileName, " are still here."}));
+  ConsoleWriteLine(
+      Join({"Removed from ", path, ".  Its files and ", kGameDataFileName, " are still here."}));
   return true;
 }

@@ -18,7 +18,7 @@ namespace {
 constexpr int kPageLines = 20;
 constexpr int kMostRuns = 64;
 constexpr std::string_view kPause = "-- Enter for more, Q to stop -- ";
-}
+}  // namespace
 
 void ViewActivityLog() {
   // A log may be long: it is read in blocks of 256 KiB, in few reads. The
@@ -52,7 +52,8 @@ void ViewActivityLog() {
         if (k > 0) shown_texts[texts++] = kPause;
         shown_texts[texts++] = runs[k];
       }
-      ConsoleWriteInPlace(std::span(shown_texts, texts));  // from the read block, until its next read
+      ConsoleWriteInPlace(
+          std::span(shown_texts, texts));  // from the read block, until its next read
       shown += count == 1 ? last : first + (count - 2) * kPageLines + last;
     } else {
       if (own_characters) {

@@ -30,7 +30,9 @@ const char kPause[] = "-- Enter for more, Q to stop -- ";
 
 // The whole transcript of a run that shows the menu, runs one or more jobs
 // whose console output together is `jobs`, and ends on the menu.
-std::string Transcript(const std::string& jobs) { return orvtest::MenuScreen() + jobs + orvtest::MenuScreen(); }
+std::string Transcript(const std::string& jobs) {
+  return orvtest::MenuScreen() + jobs + orvtest::MenuScreen();
+}
 
 // "line N" for N from `first` to `last`, each ended by CR LF.
 std::string Lines(int first, int last) {
@@ -46,9 +48,8 @@ TEST(Reset, AnswersThatConfirmAndThoseThatDoNot) {
     std::string answer;
     bool confirms;
   } cases[] = {
-      {"YES", true}, {"yes", true},  {" Yes ", true},       {"\tYES", true},
-      {"Y", false},  {"YES!", false}, {"YES PLEASE", false}, {"NO", false},
-      {"", false},
+      {"YES", true},   {"yes", true},         {" Yes ", true}, {"\tYES", true}, {"Y", false},
+      {"YES!", false}, {"YES PLEASE", false}, {"NO", false},   {"", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("answer [" + c.answer + "]");
@@ -57,8 +58,8 @@ TEST(Reset, AnswersThatConfirmAndThoseThatDoNot) {
     tree.Write(kLog, "log\r\n");
     orvtest::RunResult r = tree.Run({}, "R\n" + c.answer + "\n");
     EXPECT_EQ(r.code, 0);
-    std::string message = c.confirms ? "ORVELT.DAT deleted - the orvelt starts afresh.\r\n"
-                                     : "Nothing changed.\r\n";
+    std::string message =
+        c.confirms ? "ORVELT.DAT deleted - the orvelt starts afresh.\r\n" : "Nothing changed.\r\n";
     EXPECT_EQ(r.out, Transcript(kResetPrompt + message));
     EXPECT_EQ(tree.Exists(kDat), !c.confirms);
     if (!c.confirms) {
@@ -76,7 +77,8 @@ TEST(Reset, NoGameDataToDelete) {
   GameTree tree;
   orvtest::RunResult r = tree.Run({}, "R\nYES\n");
   EXPECT_EQ(r.code, 0);
-  EXPECT_EQ(r.out, Transcript(std::string(kResetPrompt) + "There was no ORVELT.DAT to delete.\r\n"));
+  EXPECT_EQ(r.out,
+            Transcript(std::string(kResetPrompt) + "There was no ORVELT.DAT to delete.\r\n"));
 }
 
 TEST(Reset, SecondResetFindsNothingLeft) {
@@ -84,8 +86,10 @@ TEST(Reset, SecondResetFindsNothingLeft) {
   tree.Write(kDat, "players");
   orvtest::RunResult r = tree.Run({}, "R\nyes\nR\nYES\n");
   EXPECT_EQ(r.code, 0);
-  EXPECT_EQ(r.out, orvtest::MenuScreen() + kResetPrompt + "ORVELT.DAT deleted - the orvelt starts afresh.\r\n" +
-                       orvtest::MenuScreen() + kResetPrompt + "There was no ORVELT.DAT to delete.\r\n" + orvtest::MenuScreen());
+  EXPECT_EQ(r.out, orvtest::MenuScreen() + kResetPrompt +
+                       "ORVELT.DAT deleted - the orvelt starts afresh.\r\n" +
+                       orvtest::MenuScreen() + kResetPrompt +
+                       "There was no ORVELT.DAT to delete.\r\n" + orvtest::MenuScreen());
   EXPECT_FALSE(tree.Exists(kDat));
 }
 
@@ -95,7 +99,8 @@ TEST(Reset, ReadOnlyGameDataStays) {
   tree.SetReadOnly(kDat);
   orvtest::RunResult r = tree.Run({}, "R\nYES\n");
   EXPECT_EQ(r.code, 0);
-  EXPECT_EQ(r.out, Transcript(std::string(kResetPrompt) + "There was no ORVELT.DAT to delete.\r\n"));
+  EXPECT_EQ(r.out,
+            Transcript(std::string(kResetPrompt) + "There was no ORVELT.DAT to delete.\r\n"));
   EXPECT_EQ(tree.Read(kDat), "players");
 }
 
@@ -116,7 +121,10 @@ TEST(LogViewer, ShowsEachLineAsItStands) {
     std::string shown;
   } cases[] = {
       {"empty", "", ""},
-      {"starts with Ctrl-Z", "\x1A" "line 1\r\n", ""},
+      {"starts with Ctrl-Z",
+       "\x1A"
+       "line 1\r\n",
+       ""},
       {"CR LF", "one\r\n\r\ntwo\r\n", "one\r\n\r\ntwo\r\n"},
       {"LF only", "one\n\ntwo\n", "one\r\n\r\ntwo\r\n"},
       {"CR only", "one\r\rtwo\r", "one\r\n\r\ntwo\r\n"},
@@ -125,7 +133,8 @@ TEST(LogViewer, ShowsEachLineAsItStands) {
       {"Ctrl-Z after the last line", "one\r\n\x1A\r\nhidden\r\n", "one\r\n"},
       {"300 characters", std::string(300, 'a') + "\r\nnext\r\n",
        std::string(255, 'a') + "\r\nnext\r\n"},
-      {"colour codes", "`2Green `%bright ``0 \tand \xB0\r\n", "`2Green `%bright ``0 \tand \xB0\r\n"},
+      {"colour codes", "`2Green `%bright ``0 \tand \xB0\r\n",
+       "`2Green `%bright ``0 \tand \xB0\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -167,8 +176,8 @@ TEST(LogViewer, RepliesAtThePause) {
     std::string reply;
     bool stops;
   } cases[] = {
-      {"q", true},     {"Q", true},      {"Q ", false}, {" q", false},
-      {"QUIT", false}, {"", false},      {"x", false},
+      {"q", true},     {"Q", true}, {"Q ", false}, {" q", false},
+      {"QUIT", false}, {"", false}, {"x", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("reply [" + c.reply + "]");
@@ -189,8 +198,8 @@ TEST(LogViewer, EveryViewStartsAtTheFirstLine) {
   tree.Write(kLog, Lines(1, 25));
   orvtest::RunResult r = tree.Run({}, "V\nq\nV\n\n");
   EXPECT_EQ(r.code, 0);
-  EXPECT_EQ(r.out,
-            orvtest::MenuScreen() + Lines(1, 20) + kPause + orvtest::MenuScreen() + Lines(1, 20) + kPause + Lines(21, 25) + orvtest::MenuScreen());
+  EXPECT_EQ(r.out, orvtest::MenuScreen() + Lines(1, 20) + kPause + orvtest::MenuScreen() +
+                       Lines(1, 20) + kPause + Lines(21, 25) + orvtest::MenuScreen());
 }
 
 TEST(LogViewer, ReadOnlyLogIsShown) {
@@ -260,9 +269,10 @@ TEST(LogViewer, LongMixedLogAsTheLineRulesSay) {
     orvtest::RunResult r = tree.Run({}, "V\n" + replies);
     EXPECT_EQ(r.code, 0);
     const std::string expected = Transcript(shown);
-    EXPECT_TRUE(r.out == expected) << "the transcript differs from byte "
-                                   << std::mismatch(r.out.begin(), r.out.end(), expected.begin(), expected.end()).first -
-                                          r.out.begin();
+    EXPECT_TRUE(r.out == expected)
+        << "the transcript differs from byte "
+        << std::mismatch(r.out.begin(), r.out.end(), expected.begin(), expected.end()).first -
+               r.out.begin();
   }
 }
 

@@ -162,10 +162,14 @@ TEST(ConsoleBuffer, PromptAfterBytesLeftInPlace) {
     std::string prompt;
   } cases[] = {
       {{lines, "-- Enter for more -- "}, lines, "-- Enter for more -- "},
-      {{lines + "tail without end, long enough to stay in place" + std::string(300, 't'), "prompt: "},
-       lines, "tail without end, long enough to stay in place" + std::string(300, 't') + "prompt: "},
+      {{lines + "tail without end, long enough to stay in place" + std::string(300, 't'),
+        "prompt: "},
+       lines,
+       "tail without end, long enough to stay in place" + std::string(300, 't') + "prompt: "},
       {{lines, "x\r\nChoice: "}, lines + "x\r\n", "Choice: "},
-      {{std::string(300, 'n'), "no line end at all"}, "", std::string(300, 'n') + "no line end at all"},
+      {{std::string(300, 'n'), "no line end at all"},
+       "",
+       std::string(300, 'n') + "no line end at all"},
       {{lines, ""}, lines, ""},
   };
   for (const Case& c : cases) {
@@ -191,9 +195,12 @@ TEST(LocaleIsUtf8, Names) {
     const char* locale;
     bool utf8;
   } cases[] = {
-      {"en_US.UTF-8", true}, {"de_DE.utf8", true}, {"C.UTF-8", true},   {"C.utf-8", true},
-      {"UTF8", true},        {"C", false},         {"POSIX", false},    {"en_US.ISO-8859-1", false},
-      {"", false},           {"en_US.UTF-16", false}, {"de_DE@euro", false}, {"UTF", false},
+      {"en_US.UTF-8", true}, {"de_DE.utf8", true},
+      {"C.UTF-8", true},     {"C.utf-8", true},
+      {"UTF8", true},        {"C", false},
+      {"POSIX", false},      {"en_US.ISO-8859-1", false},
+      {"", false},           {"en_US.UTF-16", false},
+      {"de_DE@euro", false}, {"UTF", false},
   };
   for (const Case& c : cases) EXPECT_EQ(LocaleIsUtf8(c.locale), c.utf8) << c.locale;
 }

@@ -128,7 +128,8 @@ DriveMap ParseDriveMap(std::string_view entries, std::vector<std::string>* probl
     }
     std::string root(entry.substr(2));
     while (root.size() > 1 && root.back() == '/') root.pop_back();
-    if (given[letter - 'A']) tell(quoted + " gives drive " + letter + ": again; the last one counts");
+    if (given[letter - 'A'])
+      tell(quoted + " gives drive " + letter + ": again; the last one counts");
     given[letter - 'A'] = true;
     struct stat st;
     if (problems != nullptr && (stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) {
@@ -183,7 +184,8 @@ int SplitDosName(std::string_view name, const DriveMap& drives, const std::vecto
   std::string folder;  // host folder so far, ending in "/" unless empty
   char drive = 0;
   bool absolute = false;
-  if (name.size() >= 2 && name[1] == ':' && UpperChar(name[0]) >= 'A' && UpperChar(name[0]) <= 'Z') {
+  if (name.size() >= 2 && name[1] == ':' && UpperChar(name[0]) >= 'A' &&
+      UpperChar(name[0]) <= 'Z') {
     drive = UpperChar(name[0]);
     const std::string& root = drives.root[drive - 'A'];
     if (root.empty()) return kErrNoDrive;
@@ -201,13 +203,15 @@ int SplitDosName(std::string_view name, const DriveMap& drives, const std::vecto
       if (o.drive != drive || o.parts.size() > parts->size()) continue;
       if (best != nullptr && o.parts.size() <= best->parts.size()) continue;
       bool same = true;
-      for (std::size_t i = 0; same && i < o.parts.size(); ++i) same = SameIgnoringCase(o.parts[i], (*parts)[i]);
+      for (std::size_t i = 0; same && i < o.parts.size(); ++i)
+        same = SameIgnoringCase(o.parts[i], (*parts)[i]);
       if (same) best = &o;
     }
     if (best != nullptr) {
       folder = best->host;
       if (folder.back() != '/') folder += '/';
-      parts->erase(parts->begin(), parts->begin() + static_cast<std::ptrdiff_t>(best->parts.size()));
+      parts->erase(parts->begin(),
+                   parts->begin() + static_cast<std::ptrdiff_t>(best->parts.size()));
       if (own_whole != nullptr) *own_whole = parts->empty();
     }
   }
@@ -237,8 +241,8 @@ int DosNameToHost(std::string_view name, const DriveMap& drives, std::string* ho
   return 0;
 }
 
-std::string ResolveProgramPath(std::string_view proc_link, std::string_view argv0, std::string_view cwd,
-                               std::string_view path_env,
+std::string ResolveProgramPath(std::string_view proc_link, std::string_view argv0,
+                               std::string_view cwd, std::string_view path_env,
                                const std::function<bool(const std::string&)>& is_program) {
   if (!proc_link.empty()) return std::string(proc_link);
   if (argv0.empty()) return "";
@@ -255,7 +259,8 @@ std::string ResolveProgramPath(std::string_view proc_link, std::string_view argv
   for (;;) {
     std::size_t end = path_env.find(':');
     std::string_view dir = path_env.substr(0, end);
-    std::string candidate = absolute(std::string(dir.empty() ? "." : dir) + "/" + std::string(argv0));
+    std::string candidate =
+        absolute(std::string(dir.empty() ? "." : dir) + "/" + std::string(argv0));
     if (!candidate.empty() && is_program(candidate)) return candidate;
     if (end == std::string_view::npos) break;
     path_env.remove_prefix(end + 1);

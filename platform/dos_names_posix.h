@@ -69,8 +69,8 @@ int DosNameToHost(std::string_view name, const DriveMap& drives, std::string* ho
 // or, without a slash, looked up in PATH (the first folder where
 // `is_program` holds); "" when neither is known. "." and ".." are resolved
 // as written.
-std::string ResolveProgramPath(std::string_view proc_link, std::string_view argv0, std::string_view cwd,
-                               std::string_view path_env,
+std::string ResolveProgramPath(std::string_view proc_link, std::string_view argv0,
+                               std::string_view cwd, std::string_view path_env,
                                const std::function<bool(const std::string&)>& is_program);
 
 }  // namespace platform

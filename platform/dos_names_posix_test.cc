@@ -38,12 +38,17 @@ TEST(DriveMap, MistakesAreNamed) {
       {"C=" + r + "/;;", {}, r},
       {"C=" + r + " ", {"DOS_DRIVES: cannot read \"C=" + r + " \", ignored"}, ""},
       {"bad;C=relative;=/x;CC=/x;1=/x",
-       {"DOS_DRIVES: cannot read \"bad\", ignored", "DOS_DRIVES: cannot read \"C=relative\", ignored",
+       {"DOS_DRIVES: cannot read \"bad\", ignored",
+        "DOS_DRIVES: cannot read \"C=relative\", ignored",
         "DOS_DRIVES: cannot read \"=/x\", ignored", "DOS_DRIVES: cannot read \"CC=/x\", ignored",
         "DOS_DRIVES: cannot read \"1=/x\", ignored"},
        ""},
-      {"C=" + r + "/NONE", {"DOS_DRIVES: the folder of \"C=" + r + "/NONE\" does not exist"}, r + "/NONE"},
-      {"c=/tmp;C=" + r, {"DOS_DRIVES: \"C=" + r + "\" gives drive C: again; the last one counts"}, r},
+      {"C=" + r + "/NONE",
+       {"DOS_DRIVES: the folder of \"C=" + r + "/NONE\" does not exist"},
+       r + "/NONE"},
+      {"c=/tmp;C=" + r,
+       {"DOS_DRIVES: \"C=" + r + "\" gives drive C: again; the last one counts"},
+       r},
   };
   for (const Case& c : cases) {
     std::vector<std::string> problems;
@@ -55,7 +60,9 @@ TEST(DriveMap, MistakesAreNamed) {
 
 TEST(ResolveProgramPath, LinkThenStartPath) {
   // Programs that exist, for the look-up in PATH.
-  auto is_program = [](const std::string& p) { return p == "/usr/bin/orvecfg" || p == "/home/op/bin/orvecfg"; };
+  auto is_program = [](const std::string& p) {
+    return p == "/usr/bin/orvecfg" || p == "/home/op/bin/orvecfg";
+  };
   struct Case {
     std::string link, argv0, cwd, path_env, result;
   } cases[] = {
@@ -65,9 +72,10 @@ TEST(ResolveProgramPath, LinkThenStartPath) {
       {"", "../lord/./igms//orvecfg", "/srv/bbs/doors", "", "/srv/bbs/lord/igms/orvecfg"},
       {"", "orvecfg", "/tmp", "/bin:/usr/bin:/home/op/bin", "/usr/bin/orvecfg"},
       {"", "orvecfg", "/home/op", "/bin:bin", "/home/op/bin/orvecfg"},  // relative PATH entry
-      {"", "orvecfg", "/usr/bin", "/bin::/sbin", "/usr/bin/orvecfg"},    // empty entry: current folder
-      {"", "orvecfg", "/tmp", "/bin", ""},                               // not in PATH
-      {"", "./orvecfg", "", "", ""},                                     // no current folder
+      {"", "orvecfg", "/usr/bin", "/bin::/sbin",
+       "/usr/bin/orvecfg"},                 // empty entry: current folder
+      {"", "orvecfg", "/tmp", "/bin", ""},  // not in PATH
+      {"", "./orvecfg", "", "", ""},        // no current folder
       {"", "", "/tmp", "/usr/bin", ""},
   };
   for (const Case& c : cases) {
@@ -149,7 +157,7 @@ TEST(DosNameToHost, OwnFoldersWin) {
         {d + "\\DOORS\\LORD\\IGMS\\OTHER\\X", r + "/doors/Lord/igms/OTHER/X"},
         {d + "\\DOORSX\\F", r + "/DOORSX/F"},
         {"\\DOORS\\LORD", "/DOORS/LORD"},  // a host path is another drive
-        {"DOORS\\LORD", "DOORS/LORD"},       // and so is a relative one
+        {"DOORS\\LORD", "DOORS/LORD"},     // and so is a relative one
     };
     for (const Case& c : cases) {
       std::string host;

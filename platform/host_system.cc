@@ -11,7 +11,8 @@ int CreateTempBeside(const std::string& target, unsigned long process, int exist
                      const std::function<int(const std::string& name)>& create, std::string* temp) {
   static unsigned counter = 0;
   for (int tries = 0; tries < 100; ++tries) {
-    std::string name = target + "." + std::to_string(process) + "." + std::to_string(++counter) + ".tmp";
+    std::string name =
+        target + "." + std::to_string(process) + "." + std::to_string(++counter) + ".tmp";
     // Registered before it exists, so that no interrupt finds it there but
     // not registered; removing a name not yet made does no harm.
     RegisterTemp(name.c_str());

@@ -174,8 +174,10 @@ EditLine* Editor() {
       case kDelete: function = "ed-delete-next-char"; break;
       case kEnd: function = "ed-move-to-end"; break;
       case kRight: function = "ed-next-char"; break;
-      case 0x08: case 0x7f: function = "em-delete-prev-char"; break;
-      case '\n': case '\r': function = "ed-newline"; break;
+      case 0x08:
+      case 0x7f: function = "em-delete-prev-char"; break;
+      case '\n':
+      case '\r': function = "ed-newline"; break;
       case 0x0b: function = "ed-kill-line"; break;  // Ctrl-K: to the end
       case 0x0c: function = "ed-clear-screen"; break;
       case 0x15: function = "em-kill-line"; break;  // Ctrl-U: the whole line

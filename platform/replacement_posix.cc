@@ -25,7 +25,8 @@ struct XattrNames {
 
   template <typename Each>
   void ForEach(Each each) const {
-    for (std::size_t i = 0; i < bytes.size(); i += std::strlen(bytes.data() + i) + 1) each(bytes.data() + i);
+    for (std::size_t i = 0; i < bytes.size(); i += std::strlen(bytes.data() + i) + 1)
+      each(bytes.data() + i);
   }
 
   bool Has(const char* name) const {
@@ -77,7 +78,8 @@ int CopyAttributes(int fd, const std::string& from) {
   // What the new file was born with (a folder's default ACL) but the old
   // file lacks goes.
   born.ForEach([&](const char* name) {
-    if (rc == 0 && !names.Has(name) && !PolicyAttribute(name) && fremovexattr(fd, name) != 0) rc = EACCES;
+    if (rc == 0 && !names.Has(name) && !PolicyAttribute(name) && fremovexattr(fd, name) != 0)
+      rc = EACCES;
   });
   std::vector<char> value;
   names.ForEach([&](const char* name) {
@@ -89,7 +91,8 @@ int CopyAttributes(int fd, const std::string& from) {
     }
     if (size >= 0) {
       value.resize(static_cast<std::size_t>(size));
-      if (fsetxattr(fd, name, value.data(), value.size(), 0) == 0 || HasXattrValue(fd, name, value)) return;
+      if (fsetxattr(fd, name, value.data(), value.size(), 0) == 0 || HasXattrValue(fd, name, value))
+        return;
     }
     if (!PolicyAttribute(name)) rc = EACCES;
   });
@@ -100,7 +103,9 @@ int CopyAttributes(int fd, const std::string& from) {
 pid_t TempPid(std::string_view name, std::string_view base) {
   if (!name.starts_with(base)) return 0;
   unsigned long process = TempOwner(name.substr(base.size()));
-  return process <= static_cast<unsigned long>(std::numeric_limits<pid_t>::max()) ? static_cast<pid_t>(process) : 0;
+  return process <= static_cast<unsigned long>(std::numeric_limits<pid_t>::max())
+             ? static_cast<pid_t>(process)
+             : 0;
 }
 
 }  // namespace
@@ -128,7 +133,8 @@ int KeepAttributes(int fd, const std::string& path, const struct stat& old) {
   if (!owner_kept) mode &= ~S_ISUID;  // never set-user-id to another owner
   // A file system without permission bits (FAT) refuses; the bits it shows
   // are then all there is to keep.
-  if (fchmod(fd, mode) != 0 && (fstat(fd, &now) != 0 || (now.st_mode & 0777) != (mode & 0777))) return EACCES;
+  if (fchmod(fd, mode) != 0 && (fstat(fd, &now) != 0 || (now.st_mode & 0777) != (mode & 0777)))
+    return EACCES;
   return 0;
 }
 

@@ -52,7 +52,7 @@ void ReportOnStderr(const std::string& line) {
 // and the system's words for the error, unless the file is simply not there.
 int ReportFileError(const std::string& host, int rc) {
   if (rc == 0 || IsNotFound(rc)) return rc;
-  std::string reason = rc == kErrLocked      ? "another program held its lock for the whole wait"
+  std::string reason = rc == kErrLocked       ? "another program held its lock for the whole wait"
                        : rc == kErrShortWrite ? "the system took fewer bytes than it was given"
                                               : std::strerror(rc);
   ReportOnStderr(host + ": " + reason);
@@ -97,8 +97,9 @@ std::string HostProgramPath() {
   std::string cwd;  // needed only without the link
   if (link.empty() && getcwd(buf, sizeof buf) != nullptr) cwd = buf;
   const char* path_env = std::getenv("PATH");
-  std::string path = ResolveProgramPath(link, StartPath(), cwd, path_env == nullptr ? "" : path_env,
-                                        [](const std::string& p) { return access(p.c_str(), X_OK) == 0; });
+  std::string path =
+      ResolveProgramPath(link, StartPath(), cwd, path_env == nullptr ? "" : path_env,
+                         [](const std::string& p) { return access(p.c_str(), X_OK) == 0; });
   if (link.empty() && !path.empty()) path = RealPath(path);
   return path;
 }
@@ -151,7 +152,8 @@ int OpenFound(const Found& f, int flags, int* fd, struct stat* st) {
   int got = open(PathOf(f).c_str(), o | (PathOf(f) == f.host ? O_NOFOLLOW : 0));
   if (got < 0) return LastError();
   int rc = fstat(got, st) != 0 ? LastError() : 0;
-  if (rc == 0 && (st->st_dev != f.st.st_dev || st->st_ino != f.st.st_ino)) rc = ENOENT;  // no longer the one found
+  if (rc == 0 && (st->st_dev != f.st.st_dev || st->st_ino != f.st.st_ino))
+    rc = ENOENT;  // no longer the one found
   if (rc != 0) {
     close(got);
     return rc;
@@ -258,10 +260,12 @@ class PosixFiles : public Files {
     // keep writing to it once it has taken the old one's place.
     mode_t made = f->exists ? 0600 : 0666;
     auto create = [&fd, &folder, made](const std::string& temp_name) {
-      fd = openat(folder.fd, LastComponent(temp_name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, made);
+      fd = openat(folder.fd, LastComponent(temp_name).c_str(),
+                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, made);
       return fd >= 0 ? 0 : LastError();
     };
-    if (int rc = CreateTempBeside(f->host, static_cast<unsigned long>(getpid()), EEXIST, create, &temp)) {
+    if (int rc = CreateTempBeside(f->host, static_cast<unsigned long>(getpid()), EEXIST, create,
+                                  &temp)) {
       return ReportFileError(f->host, rc);
     }
     r->temp = temp;
@@ -270,7 +274,8 @@ class PosixFiles : public Files {
     int rc = 0;
     if (f->exists) {
       rc = KeepAttributes(fd, PathOf(*f), f->st);
-    } else if (geteuid() == 0 && folder.st.st_uid != 0 && fchown(fd, folder.st.st_uid, folder.st.st_gid) != 0) {
+    } else if (geteuid() == 0 && folder.st.st_uid != 0 &&
+               fchown(fd, folder.st.st_uid, folder.st.st_gid) != 0) {
       // A new file in another account's folder is that account's, as if it
       // had made it.
       rc = LastError();
@@ -349,10 +354,12 @@ class PosixFiles : public Files {
     // that is gone: the file is in place.
     Pending* p = PendingOf(r);
     if (p == nullptr) {
-      if (rename(r.temp.c_str(), r.target.c_str()) != 0) return ReportFileError(r.target, LastError());
+      if (rename(r.temp.c_str(), r.target.c_str()) != 0)
+        return ReportFileError(r.target, LastError());
     } else {
       Folder& folder = *p->folder;
-      if (renameat(folder.fd, LastComponent(r.temp).c_str(), folder.fd, p->leaf.c_str()) != 0) return ReportFileError(r.target, LastError());
+      if (renameat(folder.fd, LastComponent(r.temp).c_str(), folder.fd, p->leaf.c_str()) != 0)
+        return ReportFileError(r.target, LastError());
       if (folder.listed && !Contains(folder.names, p->leaf)) folder.names.push_back(p->leaf);
     }
     UnregisterTemp(r.temp.c_str());
@@ -507,13 +514,15 @@ class PosixFiles : public Files {
     }
     std::string start;
     std::vector<std::string> parts;
-    if (int rc = SplitDosName(name, ParseDriveMap(drives_now), own_folders, &start, &parts)) return rc;
+    if (int rc = SplitDosName(name, ParseDriveMap(drives_now), own_folders, &start, &parts))
+      return rc;
     std::string why;
     int rc = walker_.Find(key, start, parts, follow_last, f, &why);
     if (rc == kErrRefused) ReportOnStderr(why);
     if (rc != 0 && rc != kErrRefused) {
       std::string host = start;
-      for (const std::string& p : parts) host += (host.empty() || host.back() == '/' ? "" : "/") + p;
+      for (const std::string& p : parts)
+        host += (host.empty() || host.back() == '/' ? "" : "/") + p;
       ReportFileError(host, rc);
     }
     return rc;
@@ -565,7 +574,8 @@ class PosixProcess : public Process {
     if (!path.empty() && entries != nullptr && *entries != '\0' && !OnSomeDrive(path, drives)) {
       std::size_t slash = path.rfind('/');
       problems.push_back("DOS_DRIVES: no drive holds the program's folder \"" +
-                         path.substr(0, slash == 0 ? 1 : slash) + "\", so its names stay host paths");
+                         path.substr(0, slash == 0 ? 1 : slash) +
+                         "\", so its names stay host paths");
     }
     for (const std::string& line : problems) ReportOnStderr(line);
     own_folders = OwnFolders(path, drives);

@@ -5,8 +5,8 @@
 // rename of the new file's handle over the old name (the new file given the
 // old one's attributes, security and spelling first), the program's own
 // path and its one large block.
-#include <windows.h>
 #include <aclapi.h>
+#include <windows.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -43,8 +43,11 @@ bool IsFileNotFound(int rc) { return rc == ERROR_FILE_NOT_FOUND; }
 // \??\...), which reach files past the DOS rules: no DOS program can use a
 // folder named so, and the program touches no file by such a name.
 bool DeviceForm(const std::string& name) {
-  auto sep = [&name](std::size_t k) { return k < name.size() && (name[k] == '\\' || name[k] == '/'); };
-  if (sep(0) && sep(1) && name.size() >= 3 && (name[2] == '?' || name[2] == '.') && (name.size() == 3 || sep(3))) {
+  auto sep = [&name](std::size_t k) {
+    return k < name.size() && (name[k] == '\\' || name[k] == '/');
+  };
+  if (sep(0) && sep(1) && name.size() >= 3 && (name[2] == '?' || name[2] == '.') &&
+      (name.size() == 3 || sep(3))) {
     return true;
   }
   return sep(0) && name.size() >= 4 && name[1] == '?' && name[2] == '?' && sep(3);
@@ -58,7 +61,8 @@ std::string PlainForm(const std::string& path) {
   if (!DeviceForm(path) || path.size() < 4) return path;
   std::string rest = path.substr(4);
   if (rest.size() >= 3 && rest[1] == ':' && rest[2] == '\\' && rest.size() < MAX_PATH) return rest;
-  if (rest.size() > 4 && lstrcmpiA(rest.substr(0, 4).c_str(), "UNC\\") == 0 && rest.size() - 2 < MAX_PATH) {
+  if (rest.size() > 4 && lstrcmpiA(rest.substr(0, 4).c_str(), "UNC\\") == 0 &&
+      rest.size() - 2 < MAX_PATH) {
     return "\\\\" + rest.substr(4);
   }
   return path;
@@ -73,8 +77,9 @@ FileStamp StampOf(const BY_HANDLE_FILE_INFORMATION& info) {
   s.device = info.dwVolumeSerialNumber;
   s.inode = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
   s.size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
-  s.modified = static_cast<std::int64_t>((static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
-                                         info.ftLastWriteTime.dwLowDateTime);
+  s.modified = static_cast<std::int64_t>(
+      (static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+      info.ftLastWriteTime.dwLowDateTime);
   return s;
 }
 
@@ -82,11 +87,14 @@ FileStamp StampOf(const BY_HANDLE_FILE_INFORMATION& info) {
 int StampPath(const std::string& path, FileStamp* stamp) {
   *stamp = FileStamp{};
   if (DeviceForm(path)) return 0;
-  HANDLE h = CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  HANDLE h = CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     int rc = LastError();
-    return rc == ERROR_FILE_NOT_FOUND || rc == ERROR_PATH_NOT_FOUND || rc == ERROR_INVALID_DRIVE ? 0 : rc;
+    return rc == ERROR_FILE_NOT_FOUND || rc == ERROR_PATH_NOT_FOUND || rc == ERROR_INVALID_DRIVE
+               ? 0
+               : rc;
   }
   BY_HANDLE_FILE_INFORMATION info;
   int rc = GetFileInformationByHandle(h, &info) ? 0 : LastError();
@@ -98,8 +106,9 @@ int StampPath(const std::string& path, FileStamp* stamp) {
 // The process id in `name` when it is a temporary file of `base`, the name
 // CreateTempBeside gives, in any case as the system compares names; else 0.
 DWORD TempPid(const std::wstring& name, const std::wstring& base) {
-  if (name.size() <= base.size() || CompareStringOrdinal(name.c_str(), static_cast<int>(base.size()), base.c_str(),
-                                                         static_cast<int>(base.size()), TRUE) != CSTR_EQUAL) {
+  if (name.size() <= base.size() ||
+      CompareStringOrdinal(name.c_str(), static_cast<int>(base.size()), base.c_str(),
+                           static_cast<int>(base.size()), TRUE) != CSTR_EQUAL) {
     return 0;
   }
   std::string rest;  // ASCII in every name the program made
@@ -141,13 +150,15 @@ void RemoveStaleTemps(const std::string& target) {
   do {
     DWORD owner = TempPid(found.cFileName, base);
     if (owner == 0 || owner == GetCurrentProcessId() || ProcessIsThere(owner)) continue;
-    if ((found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
+    if ((found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY |
+                                   FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
       continue;
     }
     // Opened for deletion and shared with no one: a file that is open
     // anywhere is not touched.
-    HANDLE stale = CreateFileW((folder + found.cFileName).c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
-                               FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    HANDLE stale =
+        CreateFileW((folder + found.cFileName).c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (stale != INVALID_HANDLE_VALUE) CloseHandle(stale);
   } while (FindNextFileW(search, &found));
   FindClose(search);
@@ -202,8 +213,9 @@ int ReadOldFile(const std::string& target, OldFile* old) {
   // A file whose security this user may not read is replaced without it.
   HANDLE h = INVALID_HANDLE_VALUE;
   for (DWORD access : {DWORD{READ_CONTROL | FILE_READ_ATTRIBUTES}, DWORD{FILE_READ_ATTRIBUTES}}) {
-    h = CreateFileW(old->name.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    h = CreateFileW(old->name.c_str(), access,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h != INVALID_HANDLE_VALUE || GetLastError() != ERROR_ACCESS_DENIED) break;
   }
   if (h == INVALID_HANDLE_VALUE) {
@@ -225,7 +237,8 @@ int ReadOldFile(const std::string& target, OldFile* old) {
     std::vector<char> buf(sizeof(FILE_NAME_INFO) + 32768 * sizeof(wchar_t));
     auto* named = reinterpret_cast<FILE_NAME_INFO*>(buf.data());
     if (GetFileInformationByHandleEx(h, FileNameInfo, named, static_cast<DWORD>(buf.size()))) {
-      std::wstring own = LastPart(std::wstring(named->FileName, named->FileNameLength / sizeof(wchar_t)));
+      std::wstring own =
+          LastPart(std::wstring(named->FileName, named->FileNameLength / sizeof(wchar_t)));
       std::wstring given = LastPart(old->name);
       if (own.size() == given.size() &&
           CompareStringOrdinal(own.c_str(), static_cast<int>(own.size()), given.c_str(),
@@ -235,8 +248,9 @@ int ReadOldFile(const std::string& target, OldFile* old) {
     }
     // No security to be had (a file system without it) leaves the new
     // file the security its folder gives.
-    if (GetSecurityInfo(h, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &old->owner,
-                        nullptr, &old->dacl, nullptr, &old->security) == ERROR_SUCCESS) {
+    if (GetSecurityInfo(h, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                        &old->owner, nullptr, &old->dacl, nullptr,
+                        &old->security) == ERROR_SUCCESS) {
       SECURITY_DESCRIPTOR_CONTROL control = 0;
       DWORD revision = 0;
       if (GetSecurityDescriptorControl(old->security, &control, &revision)) {
@@ -260,20 +274,23 @@ void CopyOldFileTraits(HANDLE temp, const OldFile& old) {
   // Times of 0 are left as they are; the creation time goes on its own, as
   // a file system that keeps none would refuse the attributes with it.
   FILE_BASIC_INFO basic{};
-  basic.FileAttributes = (old.basic.FileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
-                                                      FILE_ATTRIBUTE_NOT_CONTENT_INDEXED)) |
-                         FILE_ATTRIBUTE_ARCHIVE;
+  basic.FileAttributes =
+      (old.basic.FileAttributes &
+       (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED)) |
+      FILE_ATTRIBUTE_ARCHIVE;
   SetFileInformationByHandle(temp, FileBasicInfo, &basic, sizeof basic);
   basic = FILE_BASIC_INFO{};
   basic.CreationTime = old.basic.CreationTime;
   SetFileInformationByHandle(temp, FileBasicInfo, &basic, sizeof basic);
   if (old.dacl != nullptr) {
     SECURITY_INFORMATION what = DACL_SECURITY_INFORMATION;
-    what |= old.dacl_protected ? PROTECTED_DACL_SECURITY_INFORMATION : UNPROTECTED_DACL_SECURITY_INFORMATION;
+    what |= old.dacl_protected ? PROTECTED_DACL_SECURITY_INFORMATION
+                               : UNPROTECTED_DACL_SECURITY_INFORMATION;
     SetSecurityInfo(temp, SE_FILE_OBJECT, what, nullptr, nullptr, old.dacl, nullptr);
   }
   if (old.owner != nullptr) {
-    SetSecurityInfo(temp, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, old.owner, nullptr, nullptr, nullptr);
+    SetSecurityInfo(temp, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, old.owner, nullptr, nullptr,
+                    nullptr);
   }
 }
 
@@ -295,18 +312,20 @@ int RenameHandle(HANDLE h, const std::wstring& to) {
 // causes, which end when it closes it: a file open anywhere (even shared
 // for deletion) is not replaced, one open without that sharing is not
 // renamed either.
-bool IsHeldOpenElsewhere(int rc) { return rc == ERROR_SHARING_VIOLATION || rc == ERROR_ACCESS_DENIED || rc == ERROR_LOCK_VIOLATION; }
+bool IsHeldOpenElsewhere(int rc) {
+  return rc == ERROR_SHARING_VIOLATION || rc == ERROR_ACCESS_DENIED || rc == ERROR_LOCK_VIOLATION;
+}
 
 // Opens the finished temporary file for its rename and for taking on the
 // old file's security: its owner where this user may set one. Shared for
 // deletion, so that the interrupt handler can still remove it.
 HANDLE OpenForRename(const std::wstring& temp) {
   const DWORD access = GENERIC_WRITE | DELETE | WRITE_DAC;
-  HANDLE h = CreateFileW(temp.c_str(), access | WRITE_OWNER, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE h = CreateFileW(temp.c_str(), access | WRITE_OWNER, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h != INVALID_HANDLE_VALUE || GetLastError() != ERROR_ACCESS_DENIED) return h;
-  return CreateFileW(temp.c_str(), access, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                     FILE_ATTRIBUTE_NORMAL, nullptr);
+  return CreateFileW(temp.c_str(), access, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 class WinFiles : public Files {
@@ -325,7 +344,8 @@ class WinFiles : public Files {
     std::string path(name);
     if (DeviceForm(path)) return kErrRefusedName;
     DWORD attr = GetFileAttributesA(path.c_str());
-    if (attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY) != 0) return ERROR_FILE_NOT_FOUND;
+    if (attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY) != 0)
+      return ERROR_FILE_NOT_FOUND;
     HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return LastError();
@@ -382,8 +402,8 @@ class WinFiles : public Files {
     // wide form, here and wherever it is used: its name is longer than its
     // target's and may pass MAX_PATH, which the A calls refuse.
     auto create = [&h, keep](const std::string& temp_name) {
-      h = CreateFileW(FullPath(temp_name).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                      CREATE_NEW, keep, nullptr);
+      h = CreateFileW(FullPath(temp_name).c_str(), GENERIC_WRITE,
+                      FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW, keep, nullptr);
       return h != INVALID_HANDLE_VALUE ? 0 : LastError();
     };
     {
@@ -479,7 +499,8 @@ class WinFiles : public Files {
     FlushConsoleBeforeFileCall();
     OldFile old;
     if (int rc = ReadOldFile(r.target, &old)) return rc;
-    if (old.exists && (old.basic.FileAttributes & FILE_ATTRIBUTE_READONLY) != 0) return ERROR_ACCESS_DENIED;
+    if (old.exists && (old.basic.FileAttributes & FILE_ATTRIBUTE_READONLY) != 0)
+      return ERROR_ACCESS_DENIED;
     ReleaseLocksOn(r.target);
     const std::wstring temp = FullPath(r.temp);
     HANDLE h = INVALID_HANDLE_VALUE;
@@ -488,7 +509,9 @@ class WinFiles : public Files {
     int rc = 0;
     for (int tries = 0;; ++tries) {
       if (tries > 0) {
-        if (!IsHeldOpenElsewhere(rc) || GetTickCount64() - start >= static_cast<ULONGLONG>(kHoldWaitMs)) break;
+        if (!IsHeldOpenElsewhere(rc) ||
+            GetTickCount64() - start >= static_cast<ULONGLONG>(kHoldWaitMs))
+          break;
         Sleep(10);
         DWORD attr = GetFileAttributesA(r.target.c_str());
         if (attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_READONLY) != 0) break;
@@ -515,15 +538,16 @@ class WinFiles : public Files {
         BlockInterrupts blocked;
         if (!by_name) {
           rc = RenameHandle(h, old.name);
-          if (rc == ERROR_CALL_NOT_IMPLEMENTED || rc == ERROR_INVALID_PARAMETER || rc == ERROR_NOT_SUPPORTED ||
-              rc == ERROR_INVALID_FUNCTION) {
+          if (rc == ERROR_CALL_NOT_IMPLEMENTED || rc == ERROR_INVALID_PARAMETER ||
+              rc == ERROR_NOT_SUPPORTED || rc == ERROR_INVALID_FUNCTION) {
             by_name = true;
             CloseHandle(h);
             h = INVALID_HANDLE_VALUE;
           }
         }
         if (by_name) {
-          rc = MoveFileExW(temp.c_str(), old.name.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+          rc = MoveFileExW(temp.c_str(), old.name.c_str(),
+                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
                    ? 0
                    : LastError();
         }
@@ -563,7 +587,8 @@ class WinFiles : public Files {
     LARGE_INTEGER size{};
     LARGE_INTEGER at;
     at.QuadPart = static_cast<LONGLONG>(start);
-    if (start < end && GetFileSizeEx(h, &size) && static_cast<std::uint64_t>(size.QuadPart) == end &&
+    if (start < end && GetFileSizeEx(h, &size) &&
+        static_cast<std::uint64_t>(size.QuadPart) == end &&
         SetFilePointerEx(h, at, nullptr, FILE_BEGIN)) {
       SetEndOfFile(h);
     }
@@ -581,8 +606,8 @@ class WinFiles : public Files {
       // Shared for deletion and writing, so that the holder's rename and
       // other programs' appends go on; no handle stays open while it waits.
       HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
-                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                             FILE_ATTRIBUTE_NORMAL, nullptr);
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
       if (h == INVALID_HANDLE_VALUE) {
         int rc = LastError();
         if (rc == ERROR_SHARING_VIOLATION && naps-- > 0) {
@@ -590,7 +615,8 @@ class WinFiles : public Files {
           continue;
         }
         if (rc == ERROR_FILE_NOT_FOUND || rc == ERROR_PATH_NOT_FOUND || rc == ERROR_INVALID_DRIVE ||
-            rc == ERROR_ACCESS_DENIED || rc == ERROR_WRITE_PROTECT || rc == ERROR_SHARING_VIOLATION) {
+            rc == ERROR_ACCESS_DENIED || rc == ERROR_WRITE_PROTECT ||
+            rc == ERROR_SHARING_VIOLATION) {
           return StampPath(path, stamp);
         }
         return rc;
@@ -607,7 +633,8 @@ class WinFiles : public Files {
       FileStamp named;
       if (GetFileInformationByHandle(h, &info) && StampPath(path, &named) == 0 && named.exists &&
           named.device == info.dwVolumeSerialNumber &&
-          named.inode == ((static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow)) {
+          named.inode ==
+              ((static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow)) {
         *stamp = StampOf(info);
         *lock = AddHandle(h);
         locks_.push_back({*lock, path});
@@ -628,7 +655,9 @@ class WinFiles : public Files {
     }
   }
 
-  int StampFile(std::string_view name, FileStamp* stamp) override { return StampPath(std::string(name), stamp); }
+  int StampFile(std::string_view name, FileStamp* stamp) override {
+    return StampPath(std::string(name), stamp);
+  }
 
  private:
   // Handles are kept in a table and named by their index, which fits a
@@ -709,8 +738,8 @@ Process& HostProcess() {
 }
 
 bool IsNotFound(int error) {
-  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_INVALID_DRIVE ||
-         error == kErrNameTooLong;
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
+         error == ERROR_INVALID_DRIVE || error == kErrNameTooLong;
 }
 
 }  // namespace platform

@@ -2,9 +2,9 @@
 // keeps the target's attributes, access list and spelling, waits out another
 // program's hold and leaves the old file on failure, native names and the
 // program's own path.
-#include <windows.h>
 #include <aclapi.h>
 #include <sddl.h>
+#include <windows.h>
 
 #include <gtest/gtest.h>
 
@@ -79,7 +79,8 @@ TEST(WinFiles, ReplacementKeepsAttributes) {
       {0, 0},
       {FILE_ATTRIBUTE_NORMAL, 0},
       {FILE_ATTRIBUTE_HIDDEN, FILE_ATTRIBUTE_HIDDEN},
-      {FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM},
+      {FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM,
+       FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM},
   };
   const DWORD kWatched = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_READONLY;
   for (const Case& c : cases) {
@@ -101,14 +102,14 @@ TEST(WinFiles, ReplacementKeepsAttributes) {
 std::string AccessList(const std::string& path) {
   PSECURITY_DESCRIPTOR sd = nullptr;
   PACL dacl = nullptr;
-  if (GetNamedSecurityInfoA(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl,
-                            nullptr, &sd) != ERROR_SUCCESS) {
+  if (GetNamedSecurityInfoA(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                            nullptr, &dacl, nullptr, &sd) != ERROR_SUCCESS) {
     return "";
   }
   char* text = nullptr;
   std::string out;
-  if (ConvertSecurityDescriptorToStringSecurityDescriptorA(sd, SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &text,
-                                                           nullptr)) {
+  if (ConvertSecurityDescriptorToStringSecurityDescriptorA(
+          sd, SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &text, nullptr)) {
     out = text;
     LocalFree(text);
   }
@@ -127,15 +128,15 @@ TEST(WinFiles, ReplacementKeepsSecurityAndSpelling) {
   const std::string name = tree.Host("3rdparty.dat");
   // Everyone may change the file: more than a new file allows.
   PSECURITY_DESCRIPTOR sd = nullptr;
-  ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorA("D:P(A;;FA;;;WD)(A;;FA;;;SY)", SDDL_REVISION_1,
-                                                                   &sd, nullptr));
+  ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorA("D:P(A;;FA;;;WD)(A;;FA;;;SY)",
+                                                                   SDDL_REVISION_1, &sd, nullptr));
   BOOL present = FALSE;
   BOOL defaulted = FALSE;
   PACL dacl = nullptr;
   ASSERT_TRUE(GetSecurityDescriptorDacl(sd, &present, &dacl, &defaulted));
   ASSERT_EQ(SetNamedSecurityInfoA(const_cast<char*>(name.c_str()), SE_FILE_OBJECT,
-                                  DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr,
-                                  dacl, nullptr),
+                                  DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                                  nullptr, nullptr, dacl, nullptr),
             static_cast<DWORD>(ERROR_SUCCESS));
   LocalFree(sd);
   const std::string before = AccessList(name);
@@ -155,8 +156,8 @@ TEST(WinFiles, ReplacementWaitsOutAHolder) {
   orvtest::GameTree tree;
   tree.Write("F.TXT", "old\r\n");
   const std::string name = tree.Host("F.TXT");
-  HANDLE other = CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                             0, nullptr);
+  HANDLE other = CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                             nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(other, INVALID_HANDLE_VALUE);
   std::thread holder([other] {
     Sleep(platform::kHoldWaitMs - 1000);
@@ -199,7 +200,8 @@ TEST(WinFiles, FailedReplacementLeavesTheOldFile) {
   ASSERT_EQ(sys.CreateReplacement(name, &f, &r), 0);
   ASSERT_EQ(sys.Write(f, "new", 3), 0);
   ASSERT_EQ(sys.Close(f), 0);
-  HANDLE other = CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE other =
+      CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(other, INVALID_HANDLE_VALUE);
   EXPECT_NE(sys.CommitReplacement(r), 0);
   sys.DiscardReplacement(platform::kNoFile, r);
@@ -242,7 +244,8 @@ TEST(WinFiles, ReplacementOfALongName) {
     EXPECT_EQ(tree.Read(folder + "/" + file), "second\r\n") << length;
 
     // A killed run's temporary file beside it goes at the next replacement.
-    const std::wstring stale = L"\\\\?\\" + std::wstring(name.begin(), name.end()) + L".4294967293.1.tmp";
+    const std::wstring stale =
+        L"\\\\?\\" + std::wstring(name.begin(), name.end()) + L".4294967293.1.tmp";
     HANDLE h = CreateFileW(stale.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
     ASSERT_NE(h, INVALID_HANDLE_VALUE) << length;
     CloseHandle(h);
@@ -272,13 +275,14 @@ TEST(WinFiles, ReplacementRemovesStaleTemporaryFiles) {
   // Windows gives no process an id that is not a multiple of 4.
   const std::string gone = "4294967293";
   const std::vector<std::string> stale = {"F.TXT." + gone + ".1.tmp", "f.txt." + gone + ".12.TMP"};
-  const std::vector<std::string> kept = {"F.TXT." + own + ".900.tmp", "F.TXT.4294967289.1.tmp",
-                                         "G.TXT." + gone + ".1.tmp", "F.TXT." + gone + ".1.tmp.bak",
-                                         "F.TXT." + gone + ".tmp", "F.TXT.x" + gone + ".1.tmp"};
+  const std::vector<std::string> kept = {
+      "F.TXT." + own + ".900.tmp",    "F.TXT.4294967289.1.tmp", "G.TXT." + gone + ".1.tmp",
+      "F.TXT." + gone + ".1.tmp.bak", "F.TXT." + gone + ".tmp", "F.TXT.x" + gone + ".1.tmp"};
   for (const std::string& name : stale) tree.Write(name, "half");
   for (const std::string& name : kept) tree.Write(name, "half");
   HANDLE open = CreateFileA(tree.Host("F.TXT.4294967289.1.tmp").c_str(), GENERIC_READ,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(open, INVALID_HANDLE_VALUE);
 
   EXPECT_EQ(Replace(tree.Host("F.TXT"), "new\r\n"), 0);
@@ -319,7 +323,8 @@ TEST(WinFiles, NamesAreTheSystemsOwn) {
   ASSERT_EQ(sys.OpenRead(tree.Host("doors/lord/3rdParty.dat"), &f), 0);
   EXPECT_EQ(sys.Close(f), 0);
   EXPECT_EQ(Replace(tree.Host("DOORS\\LORD\\New.File"), "y"), 0);
-  EXPECT_EQ(tree.List(orvtest::kLord), (std::vector<std::string>{"3RDPARTY.DAT", "IGMS", "New.File"}));
+  EXPECT_EQ(tree.List(orvtest::kLord),
+            (std::vector<std::string>{"3RDPARTY.DAT", "IGMS", "New.File"}));
   // A folder is no file.
   EXPECT_NE(sys.OpenRead(tree.Host("DOORS"), &f), 0);
   EXPECT_NE(sys.Delete(tree.Host("DOORS")), 0);

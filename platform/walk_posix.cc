@@ -131,7 +131,8 @@ void Walker::LockReleased(int fd) {
 }
 
 int Walker::ReadFd(Folder& folder) {
-  if (folder.read_fd < 0) folder.read_fd = openat(folder.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder.read_fd < 0)
+    folder.read_fd = openat(folder.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   return folder.read_fd;
 }
 
@@ -150,7 +151,8 @@ bool Walker::List(Folder& folder) {
     for (ssize_t at = 0; at < got;) {
       const auto* e = reinterpret_cast<const dirent64*>(entries + at);
       at += e->d_reclen;
-      if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) folder.names.emplace_back(e->d_name);
+      if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+        folder.names.emplace_back(e->d_name);
     }
   }
   folder.listed = true;
@@ -181,8 +183,8 @@ std::shared_ptr<Folder> Walker::Root() {
   return slot;
 }
 
-std::shared_ptr<Folder> Walker::Open(const std::shared_ptr<Folder>& parent, const std::string& name, int fd,
-                                     const struct stat& st) {
+std::shared_ptr<Folder> Walker::Open(const std::shared_ptr<Folder>& parent, const std::string& name,
+                                     int fd, const struct stat& st) {
   std::string host = name == ".." ? ParentOf(parent->host) : Joined(parent->host, name);
   std::shared_ptr<Folder>& slot = FolderSlot(host);
   if (slot != nullptr) {
@@ -197,8 +199,9 @@ std::shared_ptr<Folder> Walker::Open(const std::shared_ptr<Folder>& parent, cons
   return f;
 }
 
-int Walker::Find(const std::string& key, const std::string& start, const std::vector<std::string>& parts,
-                 bool follow_last, Found** found, std::string* why) {
+int Walker::Find(const std::string& key, const std::string& start,
+                 const std::vector<std::string>& parts, bool follow_last, Found** found,
+                 std::string* why) {
   std::unique_ptr<Found>* at_key = nullptr;
   for (auto& [k, f] : found_) {
     if (k == key) at_key = &f;
@@ -214,7 +217,8 @@ int Walker::Find(const std::string& key, const std::string& start, const std::ve
     f.asked += part;
   }
   Todo todo;
-  for (auto p = parts.rbegin(); p != parts.rend(); ++p) PushFront(&todo, *p, true);  // a part may hold slashes
+  for (auto p = parts.rbegin(); p != parts.rend(); ++p)
+    PushFront(&todo, *p, true);  // a part may hold slashes
   if (start.empty()) {
     std::string cwd;
     if (int rc = CurrentFolder(&cwd)) return rc;
@@ -288,7 +292,8 @@ int Walker::Find(const std::string& key, const std::string& start, const std::ve
       int rc = ReadLink(fd, &to);
       close(fd);
       if (rc != 0) return rc;
-      if (root && st.st_uid != 0 && st.st_uid != Me()) f.links.push_back(Account{Account::kUser, st.st_uid});
+      if (root && st.st_uid != 0 && st.st_uid != Me())
+        f.links.push_back(Account{Account::kUser, st.st_uid});
       if (to[0] == '/') at = Root();
       if (at == nullptr) return EIO;
       PushFront(&todo, to, false);
@@ -320,23 +325,22 @@ int MayDo(const Found& f, Deed deed, std::string* why) {
   uid_t me = Me();
   std::vector<Account> writers;
   if (dir.st_uid != 0 && dir.st_uid != me) writers.push_back(Account{Account::kUser, dir.st_uid});
-  if ((dir.st_mode & S_IWGRP) != 0 && dir.st_gid != 0) writers.push_back(Account{Account::kGroup, dir.st_gid});
+  if ((dir.st_mode & S_IWGRP) != 0 && dir.st_gid != 0)
+    writers.push_back(Account{Account::kGroup, dir.st_gid});
   if ((dir.st_mode & S_IWOTH) != 0) writers.push_back(Account{Account::kAnyone, 0});
   auto can = [&](const Account& a) {
     switch (deed) {
-      case Deed::kRead:
-        return Allows(a, f.st, 4);
-      case Deed::kWrite:
-        return Allows(a, f.st, 2);
-      case Deed::kCreate:
-        return Allows(a, dir, 3);
+      case Deed::kRead: return Allows(a, f.st, 4);
+      case Deed::kWrite: return Allows(a, f.st, 2);
+      case Deed::kCreate: return Allows(a, dir, 3);
       case Deed::kReplace:
       case Deed::kRemove:
         // In a folder with the sticky bit only the owner of the folder or
         // of the entry may take the entry away.
         if (!Allows(a, dir, 3)) return false;
         return (dir.st_mode & S_ISVTX) == 0 ||
-               (a.kind == Account::kUser && (a.id == dir.st_uid || (f.exists && a.id == f.st.st_uid)));
+               (a.kind == Account::kUser &&
+                (a.id == dir.st_uid || (f.exists && a.id == f.st.st_uid)));
     }
     return false;
   };
@@ -346,9 +350,11 @@ int MayDo(const Found& f, Deed deed, std::string* why) {
   bool any = writers.empty();
   for (const Account& a : writers) any = any || can(a);
   if (any) return 0;
-  static const char* const kDeeds[] = {"read it; not read", "change it; not changed", "replace it; not replaced",
-                                       "create it; not created", "remove it; not removed"};
-  *why = f.host + ": the accounts that may write its folder could not " + kDeeds[static_cast<int>(deed)] + " as root";
+  static const char* const kDeeds[] = {"read it; not read", "change it; not changed",
+                                       "replace it; not replaced", "create it; not created",
+                                       "remove it; not removed"};
+  *why = f.host + ": the accounts that may write its folder could not " +
+         kDeeds[static_cast<int>(deed)] + " as root";
   return kErrRefused;
 }
 

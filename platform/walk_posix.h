@@ -29,9 +29,9 @@ struct Folder {
   Folder(const Folder&) = delete;
   Folder& operator=(const Folder&) = delete;
   ~Folder();
-  int fd = -1;         // opened as a path only
-  int read_fd = -1;    // opened for reading, once its entries or a flush are wanted
-  std::string host;    // its host path, free of links
+  int fd = -1;       // opened as a path only
+  int read_fd = -1;  // opened for reading, once its entries or a flush are wanted
+  std::string host;  // its host path, free of links
   struct stat st {};
   bool listed = false;
   std::vector<std::string> names;  // its entries, once listed
@@ -52,7 +52,7 @@ struct Found {
   struct stat st {};  // of the entry when it exists
   int fd = -1;        // the entry, opened as a path only, when it exists (owned by the walker)
   std::vector<Account> links;  // owners of other accounts' links on the way
-  int lock = -1;  // the descriptor that holds the file's lock, while it does
+  int lock = -1;               // the descriptor that holds the file's lock, while it does
 };
 
 // What a run is about to do with a found entry.
@@ -83,8 +83,8 @@ class Walker {
   int ReadFd(Folder& folder);
 
  private:
-  std::shared_ptr<Folder> Open(const std::shared_ptr<Folder>& parent, const std::string& name, int fd,
-                               const struct stat& st);
+  std::shared_ptr<Folder> Open(const std::shared_ptr<Folder>& parent, const std::string& name,
+                               int fd, const struct stat& st);
   std::shared_ptr<Folder> Root();
   // The folder of this host path found in this job, or null; the place for
   // it, empty when new.

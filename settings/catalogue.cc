@@ -8,30 +8,30 @@ constexpr SettingKind S = SettingKind::Switch;
 
 // The default of each row, in catalogue order (switches: 1 for yes).
 constexpr std::int32_t kDefaults[kSettingCount] = {
-    180,         // TIMEOUTSECS
-    2000000000,  // MAXGOLD
-    30000,       // MAXGEMS
-    200,         // MAXFIGHTS
-    20,          // MAXPFIGHTS
-    40,          // FIGHTSOUTDAY
-    2000000000,  // MAXTRANSFER
-    1000000,     // TABLEMAXSTAKE
-    250000,      // BONESMAXSTAKE
-    2500,        // FORGEBASECOST
-    5,           // FORGEPERDAY
-    4,           // HEALCOSTPERHP
-    25,          // WELLCOST
-    5000,        // WISHGOLD
-    10,          // WISHGEMS
-    750,         // JOUSTPRIZE
-    120,         // COFFINGOLD
-    10,          // DESCENTSPERDAY
-    1,           // RIDDLESPERDAY
-    1,           // JOUSTSPERDAY
-    1,           // WELLSPERDAY
-    1,           // BLESSPERDAY
-    1,           // ALEPERDAY
-    1, 1, 1, 1, 1, 1, 1, 1, 1, 1,  // SOLAR to NEWS: every place on
+    180,                                    // TIMEOUTSECS
+    2000000000,                             // MAXGOLD
+    30000,                                  // MAXGEMS
+    200,                                    // MAXFIGHTS
+    20,                                     // MAXPFIGHTS
+    40,                                     // FIGHTSOUTDAY
+    2000000000,                             // MAXTRANSFER
+    1000000,                                // TABLEMAXSTAKE
+    250000,                                 // BONESMAXSTAKE
+    2500,                                   // FORGEBASECOST
+    5,                                      // FORGEPERDAY
+    4,                                      // HEALCOSTPERHP
+    25,                                     // WELLCOST
+    5000,                                   // WISHGOLD
+    10,                                     // WISHGEMS
+    750,                                    // JOUSTPRIZE
+    120,                                    // COFFINGOLD
+    10,                                     // DESCENTSPERDAY
+    1,                                      // RIDDLESPERDAY
+    1,                                      // JOUSTSPERDAY
+    1,                                      // WELLSPERDAY
+    1,                                      // BLESSPERDAY
+    1,                                      // ALEPERDAY
+    1,          1, 1, 1, 1, 1, 1, 1, 1, 1,  // SOLAR to NEWS: every place on
 };
 
 bool InRange(int index) { return index >= 1 && index <= kSettingCount; }
@@ -82,11 +82,17 @@ bool SettingIsSwitch(int index) {
   return InRange(index) && SettingsCatalogue[index - 1].kind == SettingKind::Switch;
 }
 
-const char* SettingName(int index) { return InRange(index) ? SettingsCatalogue[index - 1].name : ""; }
+const char* SettingName(int index) {
+  return InRange(index) ? SettingsCatalogue[index - 1].name : "";
+}
 
-std::int32_t SettingMin(int index) { return InRange(index) ? SettingsCatalogue[index - 1].minimum : 0; }
+std::int32_t SettingMin(int index) {
+  return InRange(index) ? SettingsCatalogue[index - 1].minimum : 0;
+}
 
-std::int32_t SettingMax(int index) { return InRange(index) ? SettingsCatalogue[index - 1].maximum : 0; }
+std::int32_t SettingMax(int index) {
+  return InRange(index) ? SettingsCatalogue[index - 1].maximum : 0;
+}
 
 // Rows 1 to 23 are the number fields and rows 24 to 33 the switch bytes, in
 // that order (the catalogue and the record are laid out alike).

@@ -26,8 +26,8 @@ using orvtest::TestSystem;
 // Choice I with Enter at the folder prompt, in a tree without 3RDPARTY.DAT.
 std::string InstallScreen() {
   const std::string lord(orvtest::kDosLord);
-  return "Your LORD folder [" + lord + "]: " +
-         Crlf("Cannot read " + lord + "3RDPARTY.DAT - is " + lord + " your LORD folder?\n");
+  return "Your LORD folder [" + lord +
+         "]: " + Crlf("Cannot read " + lord + "3RDPARTY.DAT - is " + lord + " your LORD folder?\n");
 }
 
 // The editor's questions in order, with the defaults they show when every
@@ -116,8 +116,16 @@ std::string CfgWith(const ByName& values) {
 }
 
 // The defaults the walk shows for the hand-made file, and the file a save of it gives.
-const ByName kHandShown = {{"TIMEOUTSECS", "240"}, {"MAXGOLD", "12345"}, {"MAXGEMS", "500"}, {"SOLAR", "N"}, {"NEWS", "N"}};
-const ByName kHandSaved = {{"TIMEOUTSECS", "240"}, {"MAXGOLD", "12345"}, {"MAXGEMS", "500"}, {"SOLAR", "no"}, {"NEWS", "no"}};
+const ByName kHandShown = {{"TIMEOUTSECS", "240"},
+                           {"MAXGOLD", "12345"},
+                           {"MAXGEMS", "500"},
+                           {"SOLAR", "N"},
+                           {"NEWS", "N"}};
+const ByName kHandSaved = {{"TIMEOUTSECS", "240"},
+                           {"MAXGOLD", "12345"},
+                           {"MAXGEMS", "500"},
+                           {"SOLAR", "no"},
+                           {"NEWS", "no"}};
 
 TEST(Editor, OutOfRangeIsAskedAgainAndTheRestKept) {
   // An idle time out of range, a re-ask with the same default, NEWS turned
@@ -127,7 +135,8 @@ TEST(Editor, OutOfRangeIsAskedAgainAndTheRestKept) {
   orvtest::RunResult r =
       tree.Run({}, " c \n" + Answers({{"TIMEOUTSECS", {"30", "300"}}, {"NEWS", {"n"}}}));
   EXPECT_EQ(r.code, 0);
-  EXPECT_EQ(r.out, orvtest::MenuScreen() + Walk({}, {{"TIMEOUTSECS", 1}}, "Saved ORVELT.CFG.") + orvtest::MenuScreen());
+  EXPECT_EQ(r.out, orvtest::MenuScreen() + Walk({}, {{"TIMEOUTSECS", 1}}, "Saved ORVELT.CFG.") +
+                       orvtest::MenuScreen());
   EXPECT_EQ(tree.Read(kCfg), CfgWith({{"TIMEOUTSECS", "300"}, {"NEWS", "no"}}));
 }
 
@@ -136,7 +145,8 @@ TEST(Editor, EnterEverywhereKeepsValuesAndRewritesTheFile) {
   tree.Write(kCfg, HandMadeCfg());
   orvtest::RunResult r = tree.Run({}, "C\n");
   EXPECT_EQ(r.code, 0);
-  EXPECT_EQ(r.out, orvtest::MenuScreen() + Walk(kHandShown, {}, "Saved ORVELT.CFG.") + orvtest::MenuScreen());
+  EXPECT_EQ(r.out, orvtest::MenuScreen() + Walk(kHandShown, {}, "Saved ORVELT.CFG.") +
+                       orvtest::MenuScreen());
   EXPECT_EQ(tree.Read(kCfg), CfgWith(kHandSaved));
 }
 
@@ -196,7 +206,8 @@ TEST(Editor, AnswersTakenAndRefused) {
     EXPECT_EQ(tree.RunInProcess(sys, {}), 0);
     std::map<std::string, int> refused;
     if (!c.taken) refused[c.name] = 1;
-    EXPECT_EQ(sys.output, orvtest::MenuScreen() + Walk(shown, refused, "Saved ORVELT.CFG.") + orvtest::MenuScreen())
+    EXPECT_EQ(sys.output, orvtest::MenuScreen() + Walk(shown, refused, "Saved ORVELT.CFG.") +
+                              orvtest::MenuScreen())
         << c.name << " " << c.typed;
     EXPECT_EQ(tree.Read(kCfg), CfgWith({{c.name, c.saved}})) << c.name << " " << c.typed;
   }
@@ -206,13 +217,15 @@ TEST(Editor, FailedSaveKeepsTheAnswersForTheNextWalk) {
   GameTree tree;
   tree.Write(kCfg, HandMadeCfg());
   tree.SetReadOnly(kCfg);
-  orvtest::RunResult r = tree.Run({}, "C\n" + Answers({{"TIMEOUTSECS", {"300"}}, {"NEWS", {"y"}}}) + "C\n");
+  orvtest::RunResult r =
+      tree.Run({}, "C\n" + Answers({{"TIMEOUTSECS", {"300"}}, {"NEWS", {"y"}}}) + "C\n");
   EXPECT_EQ(r.code, 0);
   ByName second = kHandShown;
   second["TIMEOUTSECS"] = "300";
   second["NEWS"] = "Y";
-  EXPECT_EQ(r.out, orvtest::MenuScreen() + Walk(kHandShown, {}, "Could not write ORVELT.CFG!") + orvtest::MenuScreen() +
-                       Walk(second, {}, "Could not write ORVELT.CFG!") + orvtest::MenuScreen());
+  EXPECT_EQ(r.out, orvtest::MenuScreen() + Walk(kHandShown, {}, "Could not write ORVELT.CFG!") +
+                       orvtest::MenuScreen() + Walk(second, {}, "Could not write ORVELT.CFG!") +
+                       orvtest::MenuScreen());
   EXPECT_EQ(tree.Read(kCfg), HandMadeCfg());
 }
 
@@ -233,9 +246,10 @@ TEST(Editor, FileFoundUnreadableAtStartIsNotReplaced) {
     sys.input = "C\n" + Answers({{"TIMEOUTSECS", {"300"}}}) + "C\n" + Answers({}) + "I\n\nC\n";
     EXPECT_EQ(tree.RunInProcess(sys, {}), 0);
     ByName second = {{"TIMEOUTSECS", "300"}};
-    EXPECT_EQ(sys.output, orvtest::MenuScreen() + Walk({}, {}, "Could not write ORVELT.CFG!") + orvtest::MenuScreen() +
-                              Walk(second, {}, "Could not write ORVELT.CFG!") + orvtest::MenuScreen() +
-                              InstallScreen() + orvtest::MenuScreen() +
+    EXPECT_EQ(sys.output, orvtest::MenuScreen() + Walk({}, {}, "Could not write ORVELT.CFG!") +
+                              orvtest::MenuScreen() +
+                              Walk(second, {}, "Could not write ORVELT.CFG!") +
+                              orvtest::MenuScreen() + InstallScreen() + orvtest::MenuScreen() +
                               Walk(kHandShown, {}, "Saved ORVELT.CFG.") + orvtest::MenuScreen())
         << orvtest::OpName(op);
     EXPECT_EQ(tree.Read(kCfg), CfgWith(kHandSaved)) << orvtest::OpName(op);
@@ -249,7 +263,9 @@ TEST(Editor, FileFoundUnreadableByChoiceIIsNotReplaced) {
   tree.Write(kCfg, HandMadeCfg());
   TestSystem sys;
   int opens = 0;
-  sys.fault = [&](const Call& c) { return c.op == Op::kOpenRead && NamesSettingsFile(c) && ++opens > 1 ? 5 : 0; };
+  sys.fault = [&](const Call& c) {
+    return c.op == Op::kOpenRead && NamesSettingsFile(c) && ++opens > 1 ? 5 : 0;
+  };
   sys.input = "I\n\nC\n";
   EXPECT_EQ(tree.RunInProcess(sys, {}), 0);
   EXPECT_EQ(sys.output, orvtest::MenuScreen() + InstallScreen() + orvtest::MenuScreen() +

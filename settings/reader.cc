@@ -64,14 +64,16 @@ bool LoadSettings(TextPiece path, Settings& settings, LoadProblem* problem) {
 
     std::size_t equals = line.view().find('=');
     if (equals == std::string_view::npos) {
-      return Fault(file, Join({kSettingsFileName, " line ", NumberText(line_number), ": no \"=\"."}));
+      return Fault(file,
+                   Join({kSettingsFileName, " line ", NumberText(line_number), ": no \"=\"."}));
     }
     Text key = UpperCase(TrimBlanks(line.view().substr(0, equals)));
     Text value = UpperCase(TrimBlanks(line.view().substr(equals + 1)));
 
     int row = FindSetting(key);
     if (row == 0) {
-      return Fault(file, Join({kSettingsFileName, " line ", NumberText(line_number), ": unknown setting \"", key, "\"."}));
+      return Fault(file, Join({kSettingsFileName, " line ", NumberText(line_number),
+                               ": unknown setting \"", key, "\"."}));
     }
     std::int32_t number = 0;
     if (SettingIsSwitch(row)) {
@@ -82,9 +84,11 @@ bool LoadSettings(TextPiece path, Settings& settings, LoadProblem* problem) {
       } else {
         return Fault(file, Join({kSettingsFileName, ": ", key, " must be yes or no."}));
       }
-    } else if (!TextToNumber(value, &number) || number < SettingMin(row) || number > SettingMax(row)) {
-      return Fault(file, Join({kSettingsFileName, ": ", key, " must be a number from ", NumberText(SettingMin(row)),
-                               " to ", NumberText(SettingMax(row)), "."}));
+    } else if (!TextToNumber(value, &number) || number < SettingMin(row) ||
+               number > SettingMax(row)) {
+      return Fault(file,
+                   Join({kSettingsFileName, ": ", key, " must be a number from ",
+                         NumberText(SettingMin(row)), " to ", NumberText(SettingMax(row)), "."}));
     }
     PutSetting(settings, row, number);
     seen[row - 1] = true;
@@ -96,7 +100,8 @@ bool LoadSettings(TextPiece path, Settings& settings, LoadProblem* problem) {
 
   for (int i = 1; i <= SettingCount(); ++i) {
     if (!seen[i - 1]) {
-      LastError = Join({kSettingsFileName, ": the setting ", SettingName(i), " is missing - run ORVECFG."});
+      LastError =
+          Join({kSettingsFileName, ": the setting ", SettingName(i), " is missing - run ORVECFG."});
       return false;
     }
   }

@@ -50,7 +50,8 @@ std::string DefaultFileWith(const std::vector<std::pair<std::string, std::string
 // Sets a file's time a year back, so that any rewrite would show.
 void SetOldTime(const GameTree& tree, const std::string& rel) {
   std::filesystem::path p = tree.Host(rel);
-  std::filesystem::last_write_time(p, std::filesystem::last_write_time(p) - std::chrono::hours(24 * 365));
+  std::filesystem::last_write_time(
+      p, std::filesystem::last_write_time(p) - std::chrono::hours(24 * 365));
 }
 
 // The files of LORD's folder, as bytes, with their times.
@@ -158,7 +159,8 @@ RunResult InstallSilently(const GameTree& tree, bool folder_word = false) {
   auto args = [&](const GameTree& t) {
     std::string lord = t.DosLord();
     lord.pop_back();  // without its backslash, as an operator might type it
-    return folder_word ? std::vector<std::string>{"install", lord} : std::vector<std::string>{"INSTALL"};
+    return folder_word ? std::vector<std::string>{"install", lord}
+                       : std::vector<std::string>{"INSTALL"};
   };
   RunResult r = tree.Run(args(tree));
   GameTree twin;
@@ -168,7 +170,8 @@ RunResult InstallSilently(const GameTree& tree, bool folder_word = false) {
   // The same, but for the folder of the tree, which differs on Windows.
   std::string out = r.out;
   const std::string from = tree.DosLord(), to = twin.DosLord();
-  for (std::size_t at = 0; (at = out.find(from, at)) != std::string::npos; at += to.size()) out.replace(at, from.size(), to);
+  for (std::size_t at = 0; (at = out.find(from, at)) != std::string::npos; at += to.size())
+    out.replace(at, from.size(), to);
   EXPECT_EQ(out, t.out);
   return r;
 }
@@ -178,7 +181,8 @@ std::string LongHandMade() {
   std::string big = kHandMade;
   std::size_t solar = big.find("; places on");
   std::string padding;
-  while (padding.size() < TextFile::kReadBuffer + 100) padding += "; a comment line to make the file long\n";
+  while (padding.size() < TextFile::kReadBuffer + 100)
+    padding += "; a comment line to make the file long\n";
   big.insert(solar, padding);
   return big;
 }
@@ -213,10 +217,12 @@ TEST(InstallCheck, AnInvalidFileIsWrittenSilentlyWithTheReadersRecord) {
       // A fault on a line: the values accepted before it are kept.
       {"MAXGOLD = 5\r\nNEWS = off\r\nrubbish\r\nMAXGEMS = 7\r\n",
        DefaultFileWith({{"MAXGOLD = 2000000000", "MAXGOLD = 5"}, {"NEWS = yes", "NEWS = no"}})},
-      {"TIMEOUTSECS = 120\r\nTIMEOUTSECS = 59\r\n", DefaultFileWith({{"TIMEOUTSECS = 180", "TIMEOUTSECS = 120"}})},
+      {"TIMEOUTSECS = 120\r\nTIMEOUTSECS = 59\r\n",
+       DefaultFileWith({{"TIMEOUTSECS = 180", "TIMEOUTSECS = 120"}})},
       {"MAXGOLDS = 5\r\n", kDefaultFile},
       // A setting missing: every value of the file is kept.
-      {"WISHGEMS = 999\r\nSOLAR = no\r\n", DefaultFileWith({{"WISHGEMS = 10", "WISHGEMS = 999"}, {"SOLAR = yes", "SOLAR = no"}})},
+      {"WISHGEMS = 999\r\nSOLAR = no\r\n",
+       DefaultFileWith({{"WISHGEMS = 10", "WISHGEMS = 999"}, {"SOLAR = yes", "SOLAR = no"}})},
       {"", kDefaultFile},
       {"; only a comment\r\n", kDefaultFile},
   };
@@ -251,9 +257,11 @@ FailedInstall InstallThrough(const GameTree& tree, std::function<int(const Call&
 void ExpectEndedBeforeLord(const GameTree& tree, const FailedInstall& f, const LordFiles& lord) {
   EXPECT_EQ(f.code, 1);
   EXPECT_EQ(f.output, "");
-  for (const Call& c : f.calls) EXPECT_TRUE(NamesSettingsFile(c)) << orvtest::OpName(c.op) << " " << c.name;
+  for (const Call& c : f.calls)
+    EXPECT_TRUE(NamesSettingsFile(c)) << orvtest::OpName(c.op) << " " << c.name;
   EXPECT_EQ(ReadLordFiles(tree), lord);
-  EXPECT_EQ(tree.List(orvtest::kLord), (std::vector<std::string>{"3RDPARTY.DAT", "IGMS", "LOGNOW.TXT"}));
+  EXPECT_EQ(tree.List(orvtest::kLord),
+            (std::vector<std::string>{"3RDPARTY.DAT", "IGMS", "LOGNOW.TXT"}));
 }
 
 TEST(InstallCheck, AValidFileWhoseOpenFailsIsLeftAndTheRunEnds) {
@@ -270,7 +278,8 @@ TEST(InstallCheck, AValidFileWhoseOpenFailsIsLeftAndTheRunEnds) {
     ExpectEndedBeforeLord(tree, f, lord);
     EXPECT_EQ(tree.Read(kCfg), kHandMade);
     EXPECT_EQ(tree.ModTime(kCfg), time);
-    for (const Call& c : f.calls) EXPECT_EQ(c.op, Op::kOpenRead);  // nothing created, nothing written
+    for (const Call& c : f.calls)
+      EXPECT_EQ(c.op, Op::kOpenRead);  // nothing created, nothing written
   }
 }
 
@@ -322,14 +331,16 @@ TEST(InstallCheck, AMissingOrInvalidFileThatCannotBeWrittenEndsTheRun) {
   {
     GameTree tree;
     LordFiles lord = MakeLordFiles(tree);
-    FailedInstall f = InstallThrough(tree, [](const Call& c) { return c.op == Op::kCreate ? ENOSPC : 0; });
+    FailedInstall f =
+        InstallThrough(tree, [](const Call& c) { return c.op == Op::kCreate ? ENOSPC : 0; });
     ExpectEndedBeforeLord(tree, f, lord);
     EXPECT_FALSE(tree.Exists(kCfg));
   }
   {
     GameTree tree;
     LordFiles lord = MakeLordFiles(tree);
-    FailedInstall f = InstallThrough(tree, [](const Call& c) { return c.op == Op::kWrite ? int{platform::kErrShortWrite} : 0; });
+    FailedInstall f = InstallThrough(
+        tree, [](const Call& c) { return c.op == Op::kWrite ? int{platform::kErrShortWrite} : 0; });
     ExpectEndedBeforeLord(tree, f, lord);
     EXPECT_FALSE(tree.Exists(kCfg));
     EXPECT_EQ(tree.List(orvtest::kOrvelt), orvtest::WithProgram({}));

@@ -110,7 +110,8 @@ std::string SettingLines(const std::map<std::string, std::string>& changes = {})
       if (!it->second.empty()) out += it->second + "\r\n";
       continue;
     }
-    out += std::string(r.name) + " = " + (r.is_switch ? (r.def ? "yes" : "no") : std::to_string(r.def)) + "\r\n";
+    out += std::string(r.name) + " = " +
+           (r.is_switch ? (r.def ? "yes" : "no") : std::to_string(r.def)) + "\r\n";
   }
   return out;
 }
@@ -147,7 +148,8 @@ TEST(Catalogue, NamesKindsAndRangesOfEveryRow) {
     SCOPED_TRACE(r.name);
     EXPECT_STREQ(SettingsCatalogue[i - 1].name, r.name);
     EXPECT_STREQ(SettingName(i), r.name);
-    EXPECT_EQ(SettingsCatalogue[i - 1].kind, r.is_switch ? SettingKind::Switch : SettingKind::Number);
+    EXPECT_EQ(SettingsCatalogue[i - 1].kind,
+              r.is_switch ? SettingKind::Switch : SettingKind::Number);
     EXPECT_EQ(static_cast<int>(SettingsCatalogue[i - 1].kind), r.is_switch ? 1 : 0);
     EXPECT_EQ(SettingIsSwitch(i), r.is_switch);
     EXPECT_EQ(SettingMin(i), r.min);
@@ -320,7 +322,8 @@ TEST(Writer, FailsWhenAnyStepOfTheFileFailsAndKeepsTheOldFile) {
       EXPECT_FALSE(SaveSettings(tree.Host("ORVELT.CFG"), s)) << orvtest::OpName(op) << " " << code;
       EXPECT_FALSE(ErrorPending());
       EXPECT_EQ(tree.Read("ORVELT.CFG"), "old\r\n") << orvtest::OpName(op);
-      EXPECT_EQ(tree.List(""), (std::vector<std::string>{"DOORS", "ORVELT.CFG"})) << orvtest::OpName(op);
+      EXPECT_EQ(tree.List(""), (std::vector<std::string>{"DOORS", "ORVELT.CFG"}))
+          << orvtest::OpName(op);
     }
   }
 }
@@ -350,8 +353,13 @@ TEST(RoundTrip, ManyGeneratedRecords) {
       switch (rng() % 5) {
         case 0: v = lo; break;
         case 1: v = hi; break;
-        case 2: v = static_cast<std::int32_t>(lo + static_cast<std::int64_t>(rng() % 11) % (hi - lo + 1LL)); break;
-        default: v = static_cast<std::int32_t>(lo + static_cast<std::int64_t>(rng() % (hi - lo + 1LL))); break;
+        case 2:
+          v = static_cast<std::int32_t>(lo +
+                                        static_cast<std::int64_t>(rng() % 11) % (hi - lo + 1LL));
+          break;
+        default:
+          v = static_cast<std::int32_t>(lo + static_cast<std::int64_t>(rng() % (hi - lo + 1LL)));
+          break;
       }
       PutSetting(s, i, v);
     }
@@ -403,7 +411,10 @@ TEST(Reader, OneLineAfterAValidFile) {
       {"\tMAXGEMS\t=\t77\t", true, {{"MAXGEMS", 77}}, ""},
       {"\t \tmaxgems \t= \t77", true, {{"MAXGEMS", 77}}, ""},
       {"News = Off", true, {{"NEWS", 0}}, ""},
-      {std::string("MAXGEMS = 8") + '\x01' + '\x1f', true, {{"MAXGEMS", 8}}, ""},  // codes 0..32 are blanks
+      {std::string("MAXGEMS = 8") + '\x01' + '\x1f',
+       true,
+       {{"MAXGEMS", 8}},
+       ""},  // codes 0..32 are blanks
       {std::string("\0MAXGEMS = 8", 12), true, {{"MAXGEMS", 8}}, ""},
       // Switch words.
       {"NEWS = no", true, {{"NEWS", 0}}, ""},
@@ -459,10 +470,13 @@ TEST(Reader, OneLineAfterAValidFile) {
       {"MAXGOLD = -1", false, {}, gold},
       {"MAXGOLD = $FFFFFFFF", false, {}, gold},  // -1 in 32 bits
       {"MAXGOLD = 2147483648", false, {}, gold},
-      {"MAXGOLD = $77359400", true, {}, ""},  // 2000000000
+      {"MAXGOLD = $77359400", true, {}, ""},                               // 2000000000
       {std::string("MAXGOLD = 12\0zz", 15), true, {{"MAXGOLD", 12}}, ""},  // a NUL ends the number
       {"MAXTRANSFER = 1", true, {{"MAXTRANSFER", 1}}, ""},
-      {"MAXTRANSFER = 0", false, {}, "ORVELT.CFG: MAXTRANSFER must be a number from 1 to 2000000000."},
+      {"MAXTRANSFER = 0",
+       false,
+       {},
+       "ORVELT.CFG: MAXTRANSFER must be a number from 1 to 2000000000."},
       {"WISHGEMS = 1000", true, {{"WISHGEMS", 1000}}, ""},
       {"wishgems = 1001", false, {}, "ORVELT.CFG: WISHGEMS must be a number from 0 to 1000."},
       {"ALEPERDAY = 11", false, {}, "ORVELT.CFG: ALEPERDAY must be a number from 0 to 10."},
@@ -584,8 +598,9 @@ TEST(Reader, MissingSettings) {
 TEST(Reader, EmptyAndCommentOnlyFiles) {
   GameTree tree;
   const std::string timeout = "ORVELT.CFG: the setting TIMEOUTSECS is missing - run ORVECFG.";
-  for (const std::string& bytes : {std::string(), std::string("\r\n\r\n"), std::string("; one\r\n# two\r\n\r\n  ;three"),
-                                  std::string("\x1a"), std::string("\x1a") + SettingLines()}) {
+  for (const std::string& bytes :
+       {std::string(), std::string("\r\n\r\n"), std::string("; one\r\n# two\r\n\r\n  ;three"),
+        std::string("\x1a"), std::string("\x1a") + SettingLines()}) {
     Loaded r = LoadBytes(tree, bytes);
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.error, timeout);
@@ -600,7 +615,9 @@ TEST(Reader, CtrlZEndsTheFile) {
   Loaded r = LoadBytes(tree, SettingLines() + "\x1a" + "garbage without equals\r\n");
   EXPECT_TRUE(r.ok) << r.error;
   // A Ctrl-Z inside a line ends the line and the file: NEWS is never read.
-  r = LoadBytes(tree, SettingLines({{"RANKINGS", "RANKINGS = no\x1a" "garbage"}}));
+  r = LoadBytes(tree, SettingLines({{"RANKINGS",
+                                     "RANKINGS = no\x1a"
+                                     "garbage"}}));
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(r.error, "ORVELT.CFG: the setting NEWS is missing - run ORVECFG.");
   EXPECT_EQ(r.values, DefaultsWith({{"RANKINGS", 0}}));
@@ -609,7 +626,8 @@ TEST(Reader, CtrlZEndsTheFile) {
 TEST(Reader, ALineLongerThan255CharactersIsCut) {
   GameTree tree;
   // The first 255 characters are the line; the rest is skipped with its end.
-  Loaded r = LoadBytes(tree, SettingLines({{"MAXGOLD", "MAXGOLD = 5" + std::string(244, ' ') + "junk"}}));
+  Loaded r =
+      LoadBytes(tree, SettingLines({{"MAXGOLD", "MAXGOLD = 5" + std::string(244, ' ') + "junk"}}));
   EXPECT_TRUE(r.ok) << r.error;
   EXPECT_EQ(r.values, DefaultsWith({{"MAXGOLD", 5}}));
 }
@@ -640,7 +658,8 @@ TEST(Reader, LineNumbersBeyond32767AreTrue) {
     EXPECT_EQ(r.error, "ORVELT.CFG line " + std::to_string(before + 1) + ": no \"=\".");
     EXPECT_EQ(r.values, DefaultsWith({{"MAXGOLD", 9}}));
     r = LoadBytes(tree, bytes + "NOSUCH = 1\r\n");
-    EXPECT_EQ(r.error, "ORVELT.CFG line " + std::to_string(before + 1) + ": unknown setting \"NOSUCH\".");
+    EXPECT_EQ(r.error,
+              "ORVELT.CFG line " + std::to_string(before + 1) + ": unknown setting \"NOSUCH\".");
   }
 }
 
@@ -666,7 +685,8 @@ TEST(Reader, MissingFile) {
   EXPECT_FALSE(tree.Exists("ORVELT.CFG"));  // the reader creates nothing
 
   // A long path: the message is cut at 255 characters.
-  std::string long_path = tree.Host(std::string(200, 'd') + "/" + std::string(40, 'f') + "/ORVELT.CFG");
+  std::string long_path =
+      tree.Host(std::string(200, 'd') + "/" + std::string(40, 'f') + "/ORVELT.CFG");
   EXPECT_FALSE(LoadSettings(long_path, s, &problem));
   EXPECT_EQ(LastError.str(), (long_path + " is missing - run ORVECFG to make it.").substr(0, 255));
   EXPECT_EQ(problem, LoadProblem::kMissing);
@@ -722,7 +742,9 @@ TEST(LoadProblem, ThereButNotReadable) {
 Loaded LoadWithFailingRead(const GameTree& tree, const std::string& bytes, int failing_read) {
   TestSystem sys;
   int reads = 0;
-  sys.fault = [&](const orvtest::Call& c) { return c.op == Op::kRead && ++reads == failing_read ? EIO : 0; };
+  sys.fault = [&](const orvtest::Call& c) {
+    return c.op == Op::kRead && ++reads == failing_read ? EIO : 0;
+  };
   UseSystem use(sys);
   return LoadBytes(tree, bytes);
 }
@@ -735,7 +757,8 @@ std::string BigFile(int first) {
     return std::string(SettingName(i)) + " = " + (i == 1 ? "61" : i > 23 ? "no" : "1") + "\r\n";
   };
   for (int i = 1; i <= first; ++i) bytes += line(i);
-  while (bytes.size() < TextFile::kReadBuffer + 1000) bytes += "; padding padding padding padding padding\r\n";
+  while (bytes.size() < TextFile::kReadBuffer + 1000)
+    bytes += "; padding padding padding padding padding\r\n";
   for (int i = first + 1; i <= 33; ++i) bytes += line(i);
   return bytes;
 }
@@ -789,7 +812,8 @@ TEST(LoadProblem, AReadThatFailsAfterEverySettingWasRead) {
 
 TEST(LoadProblem, AFailedCloseOfTheReadFileIsIgnored) {
   GameTree tree;
-  for (const std::string& bytes : {std::string(kDefaultFile), std::string("bad\r\n"), std::string()}) {
+  for (const std::string& bytes :
+       {std::string(kDefaultFile), std::string("bad\r\n"), std::string()}) {
     TestSystem sys;
     sys.fault = [](const orvtest::Call& c) { return c.op == Op::kClose ? EIO : 0; };
     UseSystem use(sys);

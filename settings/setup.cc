@@ -18,7 +18,9 @@ bool LoadSetupSettings() {
 
 bool MaySaveSetupSettings() { return !found_unreadable; }
 
-bool SaveSetupSettings() { return MaySaveSetupSettings() && SaveSettings(SettingsFilePath(), SetupSettings); }
+bool SaveSetupSettings() {
+  return MaySaveSetupSettings() && SaveSettings(SettingsFilePath(), SetupSettings);
+}
 
 void UseDefaultSetupSettings() {
   SetDefaults(SetupSettings);

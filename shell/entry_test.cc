@@ -18,7 +18,8 @@ TEST(Entry, FindsGameFolderFromProgramPath) {
     std::string game;
     std::string lord;
   } cases[] = {
-      {"C:\\DOORS\\LORD\\IGMS\\ORVELT\\ORVECFG", "C:\\DOORS\\LORD\\IGMS\\ORVELT\\", "C:\\DOORS\\LORD\\"},
+      {"C:\\DOORS\\LORD\\IGMS\\ORVELT\\ORVECFG", "C:\\DOORS\\LORD\\IGMS\\ORVELT\\",
+       "C:\\DOORS\\LORD\\"},
       {"\\srv\\bbs\\orvecfg", "\\srv\\bbs\\", "\\"},
       {"orvecfg", ".\\", ".\\"},
       {"", ".\\", ".\\"},

@@ -17,7 +17,8 @@ namespace {
 
 void ShowScreen() {
   ConsoleWriteLine("");
-  ConsoleWriteLine(Join({"Brackenmor's Orvelt ", ORVECFG_VERSION, " set-up      orvelt folder: ", GameFolder}));
+  ConsoleWriteLine(
+      Join({"Brackenmor's Orvelt ", ORVECFG_VERSION, " set-up      orvelt folder: ", GameFolder}));
   ConsoleWriteLine(std::string(66, '-'));
   ConsoleWriteLine(Join({"  C  Configure every setting (", kSettingsFileName, ")"}));
   ConsoleWriteLine(Join({"  I  Install into LORD (", kModuleListFileName, ")"}));
@@ -33,7 +34,8 @@ void InstallSequence() {
   // A file that is there but could not be read is left alone: no message,
   // no save.
   if (!LoadSetupSettings() && MaySaveSetupSettings()) {
-    ConsoleWriteLine(Join({"No valid ", kSettingsFileName, " yet - writing the defaults (change them with C)."}));
+    ConsoleWriteLine(Join(
+        {"No valid ", kSettingsFileName, " yet - writing the defaults (change them with C)."}));
     SaveSetupSettings();
   }
   InstallIntoLord(AskLordFolder());

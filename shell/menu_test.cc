@@ -17,9 +17,9 @@ using orvtest::DefaultCfg;
 using orvtest::GameTree;
 using orvtest::HandMadeCfg;
 using orvtest::kCfg;
-using orvtest::NamesSettingsFile;
 using orvtest::kDosLord;
 using orvtest::kDosOrvelt;
+using orvtest::NamesSettingsFile;
 using orvtest::Op;
 using orvtest::TestSystem;
 
@@ -48,15 +48,17 @@ TEST(Menu, OtherAnswersShowTheMenuAgain) {
   GameTree tree;
   orvtest::RunResult r = tree.Run({}, "X\n7\n?\n-Q\n u \n\n");
   EXPECT_EQ(r.code, 0);
-  EXPECT_EQ(r.out, orvtest::MenuScreen() + orvtest::MenuScreen() + orvtest::MenuScreen() + orvtest::MenuScreen() + orvtest::MenuScreen() + kFolderPrompt +
-                       Crlf("Cannot read " + std::string(kDosLord) + "3RDPARTY.DAT.\n") + orvtest::MenuScreen());
+  EXPECT_EQ(r.out, orvtest::MenuScreen() + orvtest::MenuScreen() + orvtest::MenuScreen() +
+                       orvtest::MenuScreen() + orvtest::MenuScreen() + kFolderPrompt +
+                       Crlf("Cannot read " + std::string(kDosLord) + "3RDPARTY.DAT.\n") +
+                       orvtest::MenuScreen());
 }
 
 TEST(Menu, InstallWithoutValidSettingsWritesTheDefaults) {
   struct Case {
     const char* what;
-    bool cfg;            // an ORVELT.CFG is there at first
-    bool create_fails;   // ORVELT.CFG can't be written
+    bool cfg;           // an ORVELT.CFG is there at first
+    bool create_fails;  // ORVELT.CFG can't be written
   } cases[] = {
       {"no file", false, false},
       {"invalid file", true, false},
@@ -68,11 +70,15 @@ TEST(Menu, InstallWithoutValidSettingsWritesTheDefaults) {
     if (c.cfg) tree.Write(kCfg, "NEWS = maybe\r\n");
     TestSystem sys;
     if (c.create_fails) {
-      sys.fault = [](const Call& call) { return call.op == Op::kCreate && NamesSettingsFile(call) ? 5 : 0; };
+      sys.fault = [](const Call& call) {
+        return call.op == Op::kCreate && NamesSettingsFile(call) ? 5 : 0;
+      };
     }
     sys.input = "I\n\n";
     EXPECT_EQ(tree.RunInProcess(sys, {}), 0) << c.what;
-    EXPECT_EQ(sys.output, orvtest::MenuScreen() + kNoValidCfg + kFolderPrompt + kCannotInstall + orvtest::MenuScreen()) << c.what;
+    EXPECT_EQ(sys.output, orvtest::MenuScreen() + kNoValidCfg + kFolderPrompt + kCannotInstall +
+                              orvtest::MenuScreen())
+        << c.what;
     if (c.create_fails) {
       EXPECT_FALSE(tree.Exists(kCfg)) << c.what;
     } else {
@@ -105,7 +111,8 @@ TEST(Menu, InstallWhenSettingsFileUnreadableSkipsTheSave) {
   };
   sys.input = "I\n\n";
   EXPECT_EQ(tree.RunInProcess(sys, {}), 0);
-  EXPECT_EQ(sys.output, orvtest::MenuScreen() + kFolderPrompt + kCannotInstall + orvtest::MenuScreen());
+  EXPECT_EQ(sys.output,
+            orvtest::MenuScreen() + kFolderPrompt + kCannotInstall + orvtest::MenuScreen());
   EXPECT_EQ(opens, 2);
   EXPECT_FALSE(created);
   EXPECT_EQ(tree.Read(kCfg), HandMadeCfg());

@@ -121,14 +121,16 @@ Counts Exercise(const Job& job) {
       int n = 0;
       sys.fault = [&](const Call& c) {
         ++n;
-        if (n == k || (persistent && n > k)) return c.op == Op::kWrite ? platform::kErrShortWrite : EIO;
+        if (n == k || (persistent && n > k))
+          return c.op == Op::kWrite ? platform::kErrShortWrite : EIO;
         return 0;
       };
       int code = tree.RunInProcess(sys, job.args);
       reached = reached || n >= k;
       ++counts.runs;
       Files after = Snapshot(tree);
-      std::string where = job.name + ", fault at call " + std::to_string(k) + (persistent ? " and after" : " only");
+      std::string where =
+          job.name + ", fault at call " + std::to_string(k) + (persistent ? " and after" : " only");
 
       // Files: old or complete new bytes; the news grows by its two lines or not at all.
       for (const std::string& rel : {kCfg, kDat, kList}) {
@@ -136,7 +138,8 @@ Counts Exercise(const Job& job) {
             << where << ": " << rel << " holds " << after.bytes[rel];
       }
       const std::string& news = after.bytes[kNews];
-      EXPECT_TRUE(news == before.bytes[kNews] || news == clean.bytes[kNews]) << where << ": " << news;
+      EXPECT_TRUE(news == before.bytes[kNews] || news == clean.bytes[kNews])
+          << where << ": " << news;
       if (after.bytes[kList] == before.bytes[kList]) {
         EXPECT_EQ(news, before.bytes[kNews]) << where;
       }
@@ -158,7 +161,8 @@ Counts Exercise(const Job& job) {
     }
     if (!reached) break;
   }
-  std::printf("%s: %d fault points, %d faulty runs\n", job.name.c_str(), counts.points, counts.runs);
+  std::printf("%s: %d fault points, %d faulty runs\n", job.name.c_str(), counts.points,
+              counts.runs);
   return counts;
 }
 
@@ -184,15 +188,20 @@ const std::string kCannotWrite = "Cannot write " + kDosList + ".\r\n";
 
 std::vector<Outcome> InstallFailures(const std::string&) {
   return {
-      {"", 1, Is::kOld, Is::kOld},                       // ORVELT.CFG unreadable, or not writable
+      {"", 1, Is::kOld, Is::kOld},  // ORVELT.CFG unreadable, or not writable
       {kCannotReadInstall, 1, Is::kEither, Is::kOld},
       {kCannotWrite, 1, Is::kEither, Is::kOld},
   };
 }
 
 TEST(FaultInjection, Defaults) {
-  Job job{"DEFAULTS", [](const GameTree& t) { t.Write(kCfg, HandMadeCfg()); }, {"DEFAULTS"}, "",
-          [](const std::string&) { return std::vector<Outcome>{{"", 1, Is::kOld}}; }};
+  Job job{"DEFAULTS",
+          [](const GameTree& t) { t.Write(kCfg, HandMadeCfg()); },
+          {"DEFAULTS"},
+          "",
+          [](const std::string&) {
+            return std::vector<Outcome>{{"", 1, Is::kOld}};
+          }};
   Counts c = Exercise(job);
   EXPECT_GT(c.points, 0);
   RecordProperty("fault_points", c.points);
@@ -208,7 +217,9 @@ TEST(FaultInjection, Install) {
               t.Write(kList, OtherModules(100));
               t.Write(kNews, "Today's news\r\n");
             },
-            {"INSTALL"}, "", InstallFailures};
+            {"INSTALL"},
+            "",
+            InstallFailures};
     points += Exercise(job).points;
   }
   RecordProperty("fault_points", points);
@@ -222,7 +233,8 @@ TEST(FaultInjection, Uninstall) {
                                "`%Brackenmor's `0Orvelt\r\n" +
                                OtherModules(50));
           },
-          {"UNINSTALL"}, "",
+          {"UNINSTALL"},
+          "",
           [](const std::string&) {
             return std::vector<Outcome>{
                 {"Cannot read " + kDosList + ".\r\n", 1, Is::kEither, Is::kOld},
@@ -244,7 +256,10 @@ TEST(FaultInjection, EditorSave) {
     tree.RunInProcess(sys, {});
     defaults_walk = sys.output;
   }
-  Job job{"the editor's save", [](const GameTree& t) { t.Write(kCfg, HandMadeCfg()); }, {}, input,
+  Job job{"the editor's save",
+          [](const GameTree& t) { t.Write(kCfg, HandMadeCfg()); },
+          {},
+          input,
           [defaults_walk](const std::string& clean_out) {
             const std::string saved = "Saved ORVELT.CFG.\r\n";
             const std::string failed = "Could not write ORVELT.CFG!\r\n";
@@ -262,11 +277,13 @@ TEST(FaultInjection, Reset) {
             t.Write(kCfg, HandMadeCfg());
             t.Write(kDat, std::string(5000, '\x01'));
           },
-          {}, "R\nYES\nQ\n",
+          {},
+          "R\nYES\nQ\n",
           [](const std::string& clean_out) {
-            return std::vector<Outcome>{{Replaced(clean_out, "ORVELT.DAT deleted - the orvelt starts afresh.",
-                                                  "There was no ORVELT.DAT to delete."),
-                                         0, Is::kEither, Is::kEither, Is::kOld}};
+            return std::vector<Outcome>{
+                {Replaced(clean_out, "ORVELT.DAT deleted - the orvelt starts afresh.",
+                          "There was no ORVELT.DAT to delete."),
+                 0, Is::kEither, Is::kEither, Is::kOld}};
           }};
   RecordProperty("fault_points", Exercise(job).points);
 }

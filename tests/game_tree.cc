@@ -98,10 +98,12 @@ const std::string& FirstTreeRoot() {
   static const std::string root = [] {
     char temp[MAX_PATH + 1];
     DWORD n = GetTempPathA(sizeof temp, temp);
-    if (n == 0 || n > MAX_PATH) return std::string("C:\\orvtree.") + std::to_string(GetCurrentProcessId());
+    if (n == 0 || n > MAX_PATH)
+      return std::string("C:\\orvtree.") + std::to_string(GetCurrentProcessId());
     char full[32768];
     DWORD len = GetLongPathNameA(temp, full, sizeof full);
-    std::string folder = len > 0 && len < sizeof full ? std::string(full, len) : std::string(temp, n);
+    std::string folder =
+        len > 0 && len < sizeof full ? std::string(full, len) : std::string(temp, n);
     return folder + "orvtree." + std::to_string(GetCurrentProcessId());
   }();
   return root;
@@ -185,7 +187,8 @@ long long GameTree::ModTime(std::string_view rel) const {
 
 std::vector<std::string> GameTree::List(std::string_view rel) const {
   std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(Host(rel))) names.push_back(e.path().filename().string());
+  for (const auto& e : fs::directory_iterator(Host(rel)))
+    names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -243,8 +246,9 @@ std::string ReadBytes(const std::string& path) {
 
 }  // namespace
 
-Ran RunCommand(const std::vector<std::string>& command, const std::string& input, const char* drives,
-               const std::string& cwd, const char* path_env, const std::function<void()>& in_child) {
+Ran RunCommand(const std::vector<std::string>& command, const std::string& input,
+               const char* drives, const std::string& cwd, const char* path_env,
+               const std::function<void()>& in_child) {
   char pattern[] = "/tmp/orvrun.XXXXXX";
   if (mkdtemp(pattern) == nullptr) return {};
   const std::string dir = pattern;
@@ -342,8 +346,8 @@ std::vector<std::string> WithProgram(std::vector<std::string> files) {
 }
 
 std::string MenuScreen() {
-  return Crlf("\nBrackenmor's Orvelt 1.0 set-up      orvelt folder: " + std::string(kDosOrvelt) + "\n" +
-              std::string(66, '-') +
+  return Crlf("\nBrackenmor's Orvelt 1.0 set-up      orvelt folder: " + std::string(kDosOrvelt) +
+              "\n" + std::string(66, '-') +
               "\n"
               "  C  Configure every setting (ORVELT.CFG)\n"
               "  I  Install into LORD (3RDPARTY.DAT)\n"

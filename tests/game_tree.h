@@ -116,8 +116,8 @@ struct Ran {
 // (unset when null) and PATH to `path_env` (unchanged when null), and with
 // `in_child` run in the child just before the program starts; its standard
 // output and error are kept apart.
-Ran RunCommand(const std::vector<std::string>& command, const std::string& input, const char* drives,
-               const std::string& cwd, const char* path_env = nullptr,
+Ran RunCommand(const std::vector<std::string>& command, const std::string& input,
+               const char* drives, const std::string& cwd, const char* path_env = nullptr,
                const std::function<void()>& in_child = nullptr);
 #endif
 

@@ -45,7 +45,8 @@ int InChild(const GameTree& tree, Body body) {
 }
 
 TEST(Interrupt, DuringReplacementLeavesTargetAndNoTemporary) {
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU}) {
+  for (int sig :
+       {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU}) {
     SCOPED_TRACE(strsignal(sig));
     GameTree tree;
     tree.Write("LORD/3RDPARTY.DAT", kOld);
@@ -72,14 +73,15 @@ TEST(Interrupt, AtTheMomentTheTemporaryFileIsMade) {
     int status = InChild(tree, [after](const GameTree& t, auto) {
       platform::InstallInterruptCleanup();
       std::string temp;
-      platform::CreateTempBeside(t.Host("LORD/3RDPARTY.DAT"), static_cast<unsigned long>(getpid()), EEXIST,
-                                 [after](const std::string& name) {
-                                   if (!after) raise(SIGTERM);
-                                   int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
-                                   if (after) raise(SIGTERM);
-                                   return fd >= 0 ? 0 : errno;
-                                 },
-                                 &temp);
+      platform::CreateTempBeside(
+          t.Host("LORD/3RDPARTY.DAT"), static_cast<unsigned long>(getpid()), EEXIST,
+          [after](const std::string& name) {
+            if (!after) raise(SIGTERM);
+            int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+            if (after) raise(SIGTERM);
+            return fd >= 0 ? 0 : errno;
+          },
+          &temp);
       _exit(0);  // not reached
     });
     ASSERT_TRUE(WIFSIGNALED(status));

@@ -37,14 +37,15 @@ const std::string kOurPair = kEntry + "\r\n" + kName + "\r\n";
 const std::string kAnnounced(kNewsLines);
 const std::string kAdded = "Added to " + kDosList + ":\r\n  " + kEntry + "\r\n  " + kName + "\r\n";
 const std::string kAlreadyIn = "Brackenmor's Orvelt is already in " + kDosList + ".\r\n";
-const std::string kRemoved = "Removed from " + kDosList + ".  Its files and ORVELT.DAT are still here.\r\n";
+const std::string kRemoved =
+    "Removed from " + kDosList + ".  Its files and ORVELT.DAT are still here.\r\n";
 const std::string kNotIn = "The orvelt is not in " + kDosList + ".\r\n";
 const std::string kCannotWrite = "Cannot write " + kDosList + ".\r\n";
 
 // Another module's pair of lines.
 std::string OtherPair(int i) {
-  return "C:\\DOORS\\MOD" + std::to_string(i) + "\\START.EXE * C:\\DOORS\\LORD\\\r\n`2Module number " +
-         std::to_string(i) + "\r\n";
+  return "C:\\DOORS\\MOD" + std::to_string(i) +
+         "\\START.EXE * C:\\DOORS\\LORD\\\r\n`2Module number " + std::to_string(i) + "\r\n";
 }
 
 std::string Others(int from, int to) {
@@ -59,9 +60,9 @@ struct Race {
   const char* name;
   std::vector<std::string> args;
   std::string list_before;
-  int changes;          // how many of the job's saves find the list changed
-  std::string change;   // appended by the other program each time
-  bool by_rename;       // the other program replaces the file rather than appends
+  int changes;         // how many of the job's saves find the list changed
+  std::string change;  // appended by the other program each time
+  bool by_rename;      // the other program replaces the file rather than appends
   std::string out;
   int code;
   std::string list_after;
@@ -71,18 +72,66 @@ struct Race {
 TEST(OtherWriters, ChangeBetweenReadAndRenameIsKept) {
   const std::string old_news = "Today's news\r\n";
   const Race races[] = {
-      {"install, another module appended", {"INSTALL"}, Others(0, 3), 1, OtherPair(7), false, kAdded, 0,
-       Others(0, 3) + OtherPair(7) + kOurPair, old_news + kAnnounced},
-      {"install, the list replaced by rename", {"INSTALL"}, Others(0, 3), 1, OtherPair(7), true, kAdded, 0,
-       Others(0, 3) + OtherPair(7) + kOurPair, old_news + kAnnounced},
-      {"install, another install got there first", {"INSTALL"}, Others(0, 3), 1, kOurPair, false, kAlreadyIn,
-       0, Others(0, 3) + kOurPair, old_news},
-      {"install, changed at every try", {"INSTALL"}, Others(0, 3), 99, OtherPair(7), false, kCannotWrite, 1,
-       Others(0, 3) + OtherPair(7) + OtherPair(7) + OtherPair(7) + OtherPair(7) + OtherPair(7), old_news},
-      {"uninstall, another module appended", {"UNINSTALL"}, Others(0, 2) + kOurPair + Others(2, 3), 2,
-       OtherPair(8), false, kRemoved, 0, Others(0, 3) + OtherPair(8) + OtherPair(8), old_news},
-      {"uninstall, another uninstall got there first", {"UNINSTALL"}, Others(0, 1) + kOurPair, 1, "", true,
-       kNotIn, 0, Others(0, 1), old_news},
+      {"install, another module appended",
+       {"INSTALL"},
+       Others(0, 3),
+       1,
+       OtherPair(7),
+       false,
+       kAdded,
+       0,
+       Others(0, 3) + OtherPair(7) + kOurPair,
+       old_news + kAnnounced},
+      {"install, the list replaced by rename",
+       {"INSTALL"},
+       Others(0, 3),
+       1,
+       OtherPair(7),
+       true,
+       kAdded,
+       0,
+       Others(0, 3) + OtherPair(7) + kOurPair,
+       old_news + kAnnounced},
+      {"install, another install got there first",
+       {"INSTALL"},
+       Others(0, 3),
+       1,
+       kOurPair,
+       false,
+       kAlreadyIn,
+       0,
+       Others(0, 3) + kOurPair,
+       old_news},
+      {"install, changed at every try",
+       {"INSTALL"},
+       Others(0, 3),
+       99,
+       OtherPair(7),
+       false,
+       kCannotWrite,
+       1,
+       Others(0, 3) + OtherPair(7) + OtherPair(7) + OtherPair(7) + OtherPair(7) + OtherPair(7),
+       old_news},
+      {"uninstall, another module appended",
+       {"UNINSTALL"},
+       Others(0, 2) + kOurPair + Others(2, 3),
+       2,
+       OtherPair(8),
+       false,
+       kRemoved,
+       0,
+       Others(0, 3) + OtherPair(8) + OtherPair(8),
+       old_news},
+      {"uninstall, another uninstall got there first",
+       {"UNINSTALL"},
+       Others(0, 1) + kOurPair,
+       1,
+       "",
+       true,
+       kNotIn,
+       0,
+       Others(0, 1),
+       old_news},
   };
   for (const Race& race : races) {
     SCOPED_TRACE(race.name);
@@ -94,7 +143,9 @@ TEST(OtherWriters, ChangeBetweenReadAndRenameIsKept) {
     // The other program acts when the job creates its new list, after the
     // read and before the rename.
     sys.fault = [&](const Call& c) {
-      if (c.op != Op::kCreate || c.name.find("3RDPARTY") == std::string::npos || changes == race.changes) return 0;
+      if (c.op != Op::kCreate || c.name.find("3RDPARTY") == std::string::npos ||
+          changes == race.changes)
+        return 0;
       ++changes;
       std::string now = tree.Read(kList);
       if (race.change.empty()) {  // the other program removed our pair
@@ -131,7 +182,9 @@ TEST(OtherWriters, LockHeldByAnotherFailsAsUnreadable) {
     std::string out;
   };
   const Case cases[] = {
-      {"install", kList, {"INSTALL"},
+      {"install",
+       kList,
+       {"INSTALL"},
        "Cannot read " + kDosList + " - is " + std::string(kDosLord) + " your LORD folder?\r\n"},
       {"uninstall", kList, {"UNINSTALL"}, "Cannot read " + kDosList + ".\r\n"},
       {"DEFAULTS", kCfg, {"DEFAULTS"}, ""},
@@ -179,8 +232,8 @@ struct Launch {
 
 Launch Prepare(const GameTree& tree, const std::string& input, int number) {
   tree.Write(".in" + std::to_string(number), input);
-  return {tree.Host(std::string(kOrvelt) + std::string(kProgram)), tree.Host(".in" + std::to_string(number)),
-          tree.Host(".out" + std::to_string(number))};
+  return {tree.Host(std::string(kOrvelt) + std::string(kProgram)),
+          tree.Host(".in" + std::to_string(number)), tree.Host(".out" + std::to_string(number))};
 }
 
 #ifdef _WIN32
@@ -218,18 +271,20 @@ HANDLE Inherited(const std::string& path, DWORD access, DWORD disposition) {
 
 // Starts `line` as a process with the given standard handles; false when
 // it can't be started.
-bool Spawn(const char* program, std::string line, HANDLE in, HANDLE out, DWORD flags, PROCESS_INFORMATION* pi) {
+bool Spawn(const char* program, std::string line, HANDLE in, HANDLE out, DWORD flags,
+           PROCESS_INFORMATION* pi) {
   STARTUPINFOA si{};
   si.cb = sizeof si;
   si.dwFlags = STARTF_USESTDHANDLES;
   si.hStdInput = in;
   si.hStdOutput = out;
   si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-  return CreateProcessA(program, line.data(), nullptr, nullptr, TRUE, flags, nullptr, nullptr, &si, pi) != 0;
+  return CreateProcessA(program, line.data(), nullptr, nullptr, TRUE, flags, nullptr, nullptr, &si,
+                        pi) != 0;
 }
 
-Started Start(const GameTree& tree, const std::vector<std::string>& args, const std::string& input, Gate& gate,
-              int number) {
+Started Start(const GameTree& tree, const std::vector<std::string>& args, const std::string& input,
+              Gate& gate, int number) {
   Launch l = Prepare(tree, input, number);
   Started s;
   s.out_path = l.out_path;
@@ -288,8 +343,8 @@ class Gate {
   int fds_[2];
 };
 
-Started Start(const GameTree& tree, const std::vector<std::string>& args, const std::string& input, Gate& gate,
-              int number) {
+Started Start(const GameTree& tree, const std::vector<std::string>& args, const std::string& input,
+              Gate& gate, int number) {
   Launch l = Prepare(tree, input, number);
   Started s;
   s.out_path = l.out_path;
@@ -343,7 +398,8 @@ void AppendOnce(const std::string& path, const std::string& bytes, bool lock) {
     fl.l_whence = SEEK_SET;
     if (lock && fcntl(fd, F_SETLKW, &fl) != 0) _exit(3);
     struct stat locked, named;
-    if (lock && (fstat(fd, &locked) != 0 || stat(path.c_str(), &named) != 0 || locked.st_ino != named.st_ino)) {
+    if (lock && (fstat(fd, &locked) != 0 || stat(path.c_str(), &named) != 0 ||
+                 locked.st_ino != named.st_ino)) {
       close(fd);
       continue;
     }
@@ -369,7 +425,8 @@ std::vector<std::string> Lines(const std::string& bytes) {
 }
 
 const std::string kNewsLine1 = kAnnounced.substr(0, kAnnounced.find("\r\n"));
-const std::string kNewsLine2 = kAnnounced.substr(kAnnounced.find("\r\n") + 2, kAnnounced.size() - kAnnounced.find("\r\n") - 4);
+const std::string kNewsLine2 =
+    kAnnounced.substr(kAnnounced.find("\r\n") + 2, kAnnounced.size() - kAnnounced.find("\r\n") - 4);
 
 TEST(OtherWriters, AppenderLosesNoPairWhileInstallingAndUninstalling) {
   constexpr int kPairs = 110;  // with our pair, within the 250 lines a list may hold
@@ -411,10 +468,12 @@ TEST(OtherWriters, AppenderLosesNoPairWhileInstallingAndUninstalling) {
       if (r.out == kCannotWrite && r.code == 1) {
         ++gave_up;
       } else if (install) {
-        EXPECT_TRUE(r.code == 0 && (r.out == kAdded || r.out == kAlreadyIn)) << r.code << " " << r.out;
+        EXPECT_TRUE(r.code == 0 && (r.out == kAdded || r.out == kAlreadyIn))
+            << r.code << " " << r.out;
         added += r.out == kAdded;
       } else {
-        EXPECT_TRUE(r.code == 0 && (r.out == kRemoved || r.out == kNotIn)) << r.code << " " << r.out;
+        EXPECT_TRUE(r.code == 0 && (r.out == kRemoved || r.out == kNotIn))
+            << r.code << " " << r.out;
         finished = after_writer && r.code == 0;
       }
       if (!writer_done && waitpid(writer, &status, WNOHANG) == writer) writer_done = true;
@@ -460,7 +519,8 @@ TEST(OtherWriters, AppenderLosesNoPairWhileInstallingAndUninstalling) {
     EXPECT_EQ(next, kPairs);
     EXPECT_EQ(announced, added);
     EXPECT_EQ(tree.List(kLord), (std::vector<std::string>{"3RDPARTY.DAT", "IGMS", "LOGNOW.TXT"}));
-    std::printf("%d runs of the program beside %d appended pairs, %d gave up\n", runs, kPairs, gave_up);
+    std::printf("%d runs of the program beside %d appended pairs, %d gave up\n", runs, kPairs,
+                gave_up);
   }
 }
 
@@ -486,8 +546,11 @@ TEST(OtherWriters, TwoInstallsAtOnceAddOneEntryAndAnnounceOnce) {
     std::string where = "round " + std::to_string(round);
     EXPECT_EQ(ra.code, 0) << where;
     EXPECT_EQ(rb.code, 0) << where;
-    EXPECT_TRUE((ra.out == kAdded && rb.out == kAlreadyIn) || (ra.out == kAlreadyIn && rb.out == kAdded))
-        << where << ":\n" << ra.out << "---\n" << rb.out;
+    EXPECT_TRUE((ra.out == kAdded && rb.out == kAlreadyIn) ||
+                (ra.out == kAlreadyIn && rb.out == kAdded))
+        << where << ":\n"
+        << ra.out << "---\n"
+        << rb.out;
     EXPECT_EQ(tree.Read(kList), Others(0, 5) + kOurPair) << where;
     EXPECT_EQ(tree.Read(kNews), "Old news\r\n" + kAnnounced) << where;
     if (::testing::Test::HasFailure()) return;
@@ -536,7 +599,8 @@ class Holder {
     HANDLE write_end = nullptr;
     if (!CreatePipe(&read_end, &write_end, &sa, 0)) return;
     SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
-    std::string line = std::string(ORV_HOLD_FILE) + " \"" + tree.Host(rel) + "\" " + std::to_string(ms);
+    std::string line =
+        std::string(ORV_HOLD_FILE) + " \"" + tree.Host(rel) + "\" " + std::to_string(ms);
     PROCESS_INFORMATION pi{};
     if (Spawn(ORV_HOLD_FILE, line, GetStdHandle(STD_INPUT_HANDLE), write_end, 0, &pi)) {
       process_ = pi.hProcess;
@@ -567,7 +631,8 @@ std::vector<std::string> Temps(const GameTree& tree, std::string_view rel) {
   std::vector<std::string> temps;
   for (const std::string& name : tree.List(rel)) {
     std::string lower = name;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; });
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; });
     if (lower.ends_with(".tmp")) temps.push_back(name);
   }
   return temps;
@@ -597,14 +662,55 @@ TEST(OtherWriters, AHolderOfTheFileIsWaitedOut) {
     std::string cfg_after;
   };
   const Case cases[] = {
-      {"install, held for 1 s", kList, 1000, {"INSTALL"}, Others(0, 2), defaults, kAdded, 0,
-       Others(0, 2) + kOurPair, defaults},
-      {"install, held for 10 s", kList, 10000, {"INSTALL"}, Others(0, 2), defaults, kCannotWrite, 1, Others(0, 2),
+      {"install, held for 1 s",
+       kList,
+       1000,
+       {"INSTALL"},
+       Others(0, 2),
+       defaults,
+       kAdded,
+       0,
+       Others(0, 2) + kOurPair,
        defaults},
-      {"uninstall, held for 1 s", kList, 1000, {"UNINSTALL"}, kOurPair, defaults, kRemoved, 0, "", defaults},
-      {"DEFAULTS, held for 1 s", kCfg, 1000, {"DEFAULTS"}, Others(0, 2), hand_made, wrote, 0, Others(0, 2),
+      {"install, held for 10 s",
+       kList,
+       10000,
+       {"INSTALL"},
+       Others(0, 2),
+       defaults,
+       kCannotWrite,
+       1,
+       Others(0, 2),
        defaults},
-      {"DEFAULTS, held for 10 s", kCfg, 10000, {"DEFAULTS"}, Others(0, 2), hand_made, "", 1, Others(0, 2),
+      {"uninstall, held for 1 s",
+       kList,
+       1000,
+       {"UNINSTALL"},
+       kOurPair,
+       defaults,
+       kRemoved,
+       0,
+       "",
+       defaults},
+      {"DEFAULTS, held for 1 s",
+       kCfg,
+       1000,
+       {"DEFAULTS"},
+       Others(0, 2),
+       hand_made,
+       wrote,
+       0,
+       Others(0, 2),
+       defaults},
+      {"DEFAULTS, held for 10 s",
+       kCfg,
+       10000,
+       {"DEFAULTS"},
+       Others(0, 2),
+       hand_made,
+       "",
+       1,
+       Others(0, 2),
        hand_made},
   };
   for (const Case& c : cases) {
@@ -632,7 +738,8 @@ TEST(OtherWriters, AReplacementStoppedAtEachStep) {
     const char* step;
     bool new_in_place;
   } cases[] = {
-      {"created", false}, {"written", false}, {"closed", false}, {"renaming", false}, {"renamed", true},
+      {"created", false},  {"written", false}, {"closed", false},
+      {"renaming", false}, {"renamed", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.step);
@@ -642,8 +749,8 @@ TEST(OtherWriters, AReplacementStoppedAtEachStep) {
     const std::string line = std::string(ORV_REPLACE_STEPS) + " \"" + tree.Host(kList) + "\" \"" +
                              tree.Host(".new") + "\" " + c.step;
     PROCESS_INFORMATION pi{};
-    ASSERT_TRUE(Spawn(ORV_REPLACE_STEPS, line, GetStdHandle(STD_INPUT_HANDLE), GetStdHandle(STD_OUTPUT_HANDLE), 0,
-                      &pi));
+    ASSERT_TRUE(Spawn(ORV_REPLACE_STEPS, line, GetStdHandle(STD_INPUT_HANDLE),
+                      GetStdHandle(STD_OUTPUT_HANDLE), 0, &pi));
     WaitForSingleObject(pi.hProcess, INFINITE);
     DWORD code = 0;
     GetExitCodeProcess(pi.hProcess, &code);
@@ -670,8 +777,8 @@ TEST(OtherWriters, DeviceFormsOfTheLordFolderAreRefused) {
   std::replace(forward.begin(), forward.end(), '\\', '/');
   tree.Write(kList, Others(0, 2));
   tree.Write(kNews, "Old news\r\n");
-  for (const std::string& folder : {"\\\\?\\" + lord, "\\\\.\\" + lord, "\\??\\" + lord, "//?/" + forward,
-                                    "//./" + forward}) {
+  for (const std::string& folder :
+       {"\\\\?\\" + lord, "\\\\.\\" + lord, "\\??\\" + lord, "//?/" + forward, "//./" + forward}) {
     SCOPED_TRACE(folder);
     // A folder that ends in a slash still gets its backslash.
     const std::string normal = folder.back() == '\\' ? folder : folder + "\\";
@@ -719,7 +826,8 @@ TEST(OtherWriters, LockHeldElsewhereIsWaitedForAWhile) {
     std::string list_after;
   } cases[] = {
       {"let go after a second", true, 0, kAdded, Others(0, 2) + kOurPair},
-      {"held on", false, 1, "Cannot read " + kDosList + " - is " + std::string(kDosLord) + " your LORD folder?\r\n",
+      {"held on", false, 1,
+       "Cannot read " + kDosList + " - is " + std::string(kDosLord) + " your LORD folder?\r\n",
        Others(0, 2)},
   };
   for (const Case& c : cases) {

@@ -52,7 +52,8 @@ TEST(OutputOrder, ReportLinesComeBeforeTheNextFileIsOpened) {
   for (std::size_t i = 0; i < sys.trace.size(); ++i) {
     const std::string& t = sys.trace[i];
     if (added == sys.trace.size() && t.starts_with("console Added to ")) added = i;
-    if (news == sys.trace.size() && t.starts_with("open-append ") && t.ends_with("LOGNOW.TXT")) news = i;
+    if (news == sys.trace.size() && t.starts_with("open-append ") && t.ends_with("LOGNOW.TXT"))
+      news = i;
   }
   ASSERT_LT(news, sys.trace.size());
   EXPECT_LT(added, news);
@@ -110,7 +111,8 @@ TEST(OutputOrder, LogPagesWholeThroughANonBlockingPipeReadSlowly) {
   std::string log;
   std::string shown = MenuScreen();
   for (int k = 1; k <= 30000; ++k) {
-    std::string line = "Day " + std::to_string(k) + ": " + std::string(static_cast<std::size_t>(k % 83), '.');
+    std::string line =
+        "Day " + std::to_string(k) + ": " + std::string(static_cast<std::size_t>(k % 83), '.');
     log += line + (k % 700 == 0 ? "\n" : "\r\n");  // now and then a line of its own
     shown += line + "\r\n";
     if (k % 20 == 0) shown += "-- Enter for more, Q to stop -- ";
@@ -153,10 +155,10 @@ TEST(OutputOrder, LogPagesWholeThroughANonBlockingPipeReadSlowly) {
   int status = 0;
   waitpid(pid, &status, 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  EXPECT_TRUE(said == shown) << "the output differs from byte "
-                             << std::mismatch(said.begin(), said.end(), shown.begin(), shown.end()).first -
-                                    said.begin()
-                             << " of " << shown.size();
+  EXPECT_TRUE(said == shown)
+      << "the output differs from byte "
+      << std::mismatch(said.begin(), said.end(), shown.begin(), shown.end()).first - said.begin()
+      << " of " << shown.size();
 }
 
 // The peak memory in KiB of the program at the menu, fed `bytes` bytes of x

@@ -19,8 +19,8 @@ namespace {
 namespace fs = std::filesystem;
 
 // Runs the program at the host path `program` with these words after it.
-Ran RunBinary(const std::string& program, const std::vector<std::string>& args, const std::string& input,
-              const char* drives, const std::string& cwd) {
+Ran RunBinary(const std::string& program, const std::vector<std::string>& args,
+              const std::string& input, const char* drives, const std::string& cwd) {
   std::vector<std::string> command{program};
   command.insert(command.end(), args.begin(), args.end());
   return RunCommand(command, input, drives, cwd);
@@ -92,7 +92,8 @@ TEST(LongPaths, NothingIsTouched) {
     // The title may show the cut folder (and is itself cut at 255).
     std::string cut = (DosOf(orvelt) + "ORVECFG").substr(0, 255);
     cut.erase(cut.rfind('\\') + 1);
-    const std::string title = ("Brackenmor's Orvelt 1.0 set-up      orvelt folder: " + cut).substr(0, 255) + "\r\n";
+    const std::string title =
+        ("Brackenmor's Orvelt 1.0 set-up      orvelt folder: " + cut).substr(0, 255) + "\r\n";
 
     Ran defaults = RunBinary(program, {"DEFAULTS"}, "", drives.c_str(), tree.root());
     EXPECT_EQ(defaults.code, 1) << folder_len;
@@ -100,8 +101,10 @@ TEST(LongPaths, NothingIsTouched) {
     Ran reset = RunBinary(program, {}, "R\nYES\nQ\n", drives.c_str(), tree.root());
     EXPECT_EQ(reset.code, 0) << folder_len;
     EXPECT_NE(reset.out.find(title), std::string::npos) << reset.out;
-    EXPECT_NE(reset.out.find("YES [NO]: There was no ORVELT.DAT to delete.\r\n"), std::string::npos) << reset.out;
-    Ran install = RunBinary(program, {"INSTALL", "C:\\DOORS\\LORD"}, "", drives.c_str(), tree.root());
+    EXPECT_NE(reset.out.find("YES [NO]: There was no ORVELT.DAT to delete.\r\n"), std::string::npos)
+        << reset.out;
+    Ran install =
+        RunBinary(program, {"INSTALL", "C:\\DOORS\\LORD"}, "", drives.c_str(), tree.root());
     EXPECT_EQ(install.code, 1) << folder_len;
     EXPECT_EQ(install.out, "") << folder_len;
     for (const Ran& r : {defaults, reset, install}) EXPECT_EQ(r.err, "");
@@ -126,7 +129,8 @@ TEST(LongPaths, TypedLordFolder) {
   RunResult r = tree.Run({"INSTALL", typed});
   EXPECT_EQ(r.code, 1);
   std::string path = typed.substr(0, 255);
-  EXPECT_EQ(r.out, ("Cannot read " + path + " - is " + path + " your LORD folder?").substr(0, 255) + "\r\n");
+  EXPECT_EQ(r.out, ("Cannot read " + path + " - is " + path + " your LORD folder?").substr(0, 255) +
+                       "\r\n");
   EXPECT_EQ(Everything(tree), before);
 }
 
@@ -152,7 +156,8 @@ TEST(OwnFolders, LowerCaseTreeBesideAnUpperCaseOne) {
   EXPECT_EQ(install.out, Crlf("Added to C:\\DOORS\\LORD\\3RDPARTY.DAT:\n  " + entry +
                               "\n  `%Brackenmor's `0Orvelt\n"));
   EXPECT_TRUE(tree.Exists("doors/lord/igms/orvelt/ORVELT.CFG"));
-  EXPECT_EQ(tree.Read("doors/lord/3rdparty.dat"), other + entry + "\r\n`%Brackenmor's `0Orvelt\r\n");
+  EXPECT_EQ(tree.Read("doors/lord/3rdparty.dat"),
+            other + entry + "\r\n`%Brackenmor's `0Orvelt\r\n");
   EXPECT_NE(tree.Read("doors/lord/lognow.txt"), "news\r\n");
   auto after = Everything(tree);
   for (const auto& [rel, bytes] : sibling_before) {
@@ -175,14 +180,15 @@ TEST(DosDrives, MistakesGoToStandardError) {
   const std::string r = tree.root();
   const std::string program = tree.Host(std::string(kOrvelt) + std::string(kProgram));
   const std::string folder = tree.Host("DOORS/LORD/IGMS/ORVELT");
-  const std::string below_none =
-      "orvecfg: DOS_DRIVES: no drive holds the program's folder \"" + folder + "\", so its names stay host paths\n";
+  const std::string below_none = "orvecfg: DOS_DRIVES: no drive holds the program's folder \"" +
+                                 folder + "\", so its names stay host paths\n";
   struct Case {
     std::string drives;
     std::string same_as;  // DOS_DRIVES that gives the same console ("" unset)
     std::string err;
   } cases[] = {
-      {"C=" + r + " ", "", "orvecfg: DOS_DRIVES: cannot read \"C=" + r + " \", ignored\n" + below_none},
+      {"C=" + r + " ", "",
+       "orvecfg: DOS_DRIVES: cannot read \"C=" + r + " \", ignored\n" + below_none},
       {"bad;;C=" + r + ";", "C=" + r, "orvecfg: DOS_DRIVES: cannot read \"bad\", ignored\n"},
       {"C=" + r + ";D=" + r + "/NONE", "C=" + r,
        "orvecfg: DOS_DRIVES: the folder of \"D=" + r + "/NONE\" does not exist\n"},
@@ -192,7 +198,8 @@ TEST(DosDrives, MistakesGoToStandardError) {
       {"C=" + r, "C=" + r, ""},
   };
   for (const Case& c : cases) {
-    Ran clean = RunBinary(program, {"DEFAULTS"}, "", c.same_as.empty() ? nullptr : c.same_as.c_str(), r);
+    Ran clean =
+        RunBinary(program, {"DEFAULTS"}, "", c.same_as.empty() ? nullptr : c.same_as.c_str(), r);
     Ran told = RunBinary(program, {"DEFAULTS"}, "", c.drives.c_str(), r);
     EXPECT_EQ(clean.err, "") << c.drives;
     EXPECT_EQ(told.err, c.err) << c.drives;
@@ -219,8 +226,9 @@ TEST(OwnFolders, FoundWithoutProc) {
   const std::string drives = "C=" + tree.root();
   const std::string orvelt = tree.Host("DOORS/LORD/IGMS/ORVELT");
   const std::string hide_proc = "mount -t tmpfs none /proc && exec \"$0\" \"$@\"";
-  Ran probe = RunCommand({"unshare", "-m", "sh", "-c", "mount -t tmpfs none /proc && test ! -e /proc/self/exe"}, "",
-                         nullptr, tree.root());
+  Ran probe = RunCommand(
+      {"unshare", "-m", "sh", "-c", "mount -t tmpfs none /proc && test ! -e /proc/self/exe"}, "",
+      nullptr, tree.root());
   if (probe.code != 0) GTEST_SKIP() << "no mount namespace here: " << probe.err;
   const std::string path_env = orvelt + ":/usr/sbin:/usr/bin:/sbin:/bin";
   struct Case {
@@ -233,8 +241,8 @@ TEST(OwnFolders, FoundWithoutProc) {
       {"orvecfg", tree.root()},
   };
   for (const Case& c : cases) {
-    Ran r = RunCommand({"unshare", "-m", "sh", "-c", hide_proc, c.started_as, "DEFAULTS"}, "", drives.c_str(), c.cwd,
-                       path_env.c_str());
+    Ran r = RunCommand({"unshare", "-m", "sh", "-c", hide_proc, c.started_as, "DEFAULTS"}, "",
+                       drives.c_str(), c.cwd, path_env.c_str());
     EXPECT_EQ(r.code, 0) << c.started_as << r.err;
     EXPECT_EQ(r.out, "Wrote C:\\DOORS\\LORD\\IGMS\\ORVELT\\ORVELT.CFG\r\n") << c.started_as;
     EXPECT_EQ(r.err, "") << c.started_as;

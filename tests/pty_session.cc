@@ -21,7 +21,9 @@ namespace {
 
 constexpr auto kPatience = std::chrono::seconds(20);
 
-bool Before(std::chrono::steady_clock::time_point deadline) { return std::chrono::steady_clock::now() < deadline; }
+bool Before(std::chrono::steady_clock::time_point deadline) {
+  return std::chrono::steady_clock::now() < deadline;
+}
 
 // True when the process sleeps in a read, or in a poll without a timeout
 // (/proc/<pid>/syscall: the call's number and its arguments in hex; a
@@ -214,7 +216,9 @@ struct termios PtySession::Modes() const {
 
 void PtySession::SetModes(const struct termios& modes) const { tcsetattr(slave_, TCSANOW, &modes); }
 
-void PtySession::MakeNonBlocking() const { fcntl(slave_, F_SETFL, fcntl(slave_, F_GETFL) | O_NONBLOCK); }
+void PtySession::MakeNonBlocking() const {
+  fcntl(slave_, F_SETFL, fcntl(slave_, F_GETFL) | O_NONBLOCK);
+}
 
 void PtySession::Fg() {
   char c = 'f';

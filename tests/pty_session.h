@@ -2,8 +2,8 @@
 // a small stand-in for a shell holds the terminal as session leader and runs
 // the program as the foreground job, so that Ctrl-Z stops it and Ctrl-C
 // reaches it; like a shell it takes the terminal back while the job is
-// stopped, and gives it back with fg. The test types keys, reads the screen, looks at the terminal's
-// modes and at the program's state in /proc.
+// stopped, and gives it back with fg. The test types keys, reads the screen, looks at the
+// terminal's modes and at the program's state in /proc.
 #pragma once
 
 #include <sys/types.h>

@@ -37,12 +37,12 @@ const std::string kOthers = "C:\\DOORS\\MOD\\START.EXE * C:\\DOORS\\LORD\\\r\n`2
 // group kShared only.
 constexpr uid_t kUserId = 4141;
 constexpr gid_t kUserGroup = 4141;
-constexpr gid_t kShared = 4242;  // a group the user is in, as LORD's users share one
+constexpr gid_t kShared = 4242;   // a group the user is in, as LORD's users share one
 constexpr gid_t kForeign = 4343;  // a group the user is not in
 
 // How the program is started.
 struct Start {
-  bool as_user = false;  // with the ids of kUserId
+  bool as_user = false;               // with the ids of kUserId
   rlim_t size_limit = RLIM_INFINITY;  // RLIMIT_FSIZE, in bytes
 };
 
@@ -65,7 +65,7 @@ RunResult RunAs(const GameTree& tree, const std::vector<std::string>& args, std:
 }
 
 struct stat Lstat(const GameTree& tree, std::string_view rel) {
-  struct stat st{};
+  struct stat st {};
   lstat(tree.Host(rel).c_str(), &st);
   return st;
 }
@@ -128,7 +128,11 @@ std::string AccessAcl(std::uint16_t user_perm = 6) {
   struct {
     std::uint16_t tag, perm;
     std::uint32_t id;
-  } entries[] = {{0x01, 6, kNoId}, {0x02, user_perm, kUserId}, {0x04, 4, kNoId}, {0x10, 6, kNoId}, {0x20, 4, kNoId}};
+  } entries[] = {{0x01, 6, kNoId},
+                 {0x02, user_perm, kUserId},
+                 {0x04, 4, kNoId},
+                 {0x10, 6, kNoId},
+                 {0x20, 4, kNoId}};
   for (const auto& e : entries) {
     put(e.tag, 2);
     put(e.perm, 2);
@@ -184,7 +188,8 @@ TEST(RealFiles, LinksSpecialFilesAndPermissions) {
       ASSERT_EQ(chmod(t.Host(rel).c_str(), 0640), 0);
       std::string acl = AccessAcl();
       if (own_acl) {
-        ASSERT_EQ(setxattr(t.Host(rel).c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0), 0);
+        ASSERT_EQ(
+            setxattr(t.Host(rel).c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0), 0);
       }
       acl = AccessAcl(4);
       std::string folder = t.Host(rel.substr(0, rel.rfind('/') + 1));
@@ -195,17 +200,23 @@ TEST(RealFiles, LinksSpecialFilesAndPermissions) {
   auto acl_kept = [](std::string rel, bool own_acl) {
     return [rel, own_acl](const GameTree& t) {
       EXPECT_EQ(Xattr(t, rel, "system.posix_acl_access"), own_acl ? AccessAcl() : "<none>");
-      EXPECT_EQ(Lstat(t, rel).st_mode & 07777, own_acl ? 0664u : 0640u) << "the ACL's mask shows as the group bits";
+      EXPECT_EQ(Lstat(t, rel).st_mode & 07777, own_acl ? 0664u : 0640u)
+          << "the ACL's mask shows as the group bits";
     };
   };
   std::vector<Case> cases = {
-      {"3RDPARTY.DAT a chain of links to a shared list", Who::kAnyone,
+      {"3RDPARTY.DAT a chain of links to a shared list",
+       Who::kAnyone,
        [](const GameTree& t) {
          t.Write("SHARED/3RDPARTY.DAT", kOthers);
          Link(t, "3RDPARTY.DAT", "SHARED/NODE1.LNK");
          Link(t, t.Host("SHARED/NODE1.LNK"), kList);
        },
-       {"INSTALL"}, "", Shows::kLikePlain, 0, "",
+       {"INSTALL"},
+       "",
+       Shows::kLikePlain,
+       0,
+       "",
        [](const GameTree& t) {
          EXPECT_TRUE(S_ISLNK(Lstat(t, kList).st_mode));
          EXPECT_EQ(LinkOf(t, kList), t.Host("SHARED/NODE1.LNK"));
@@ -215,98 +226,178 @@ TEST(RealFiles, LinksSpecialFilesAndPermissions) {
          plain.Run({"INSTALL"});
          EXPECT_EQ(t.Read("SHARED/3RDPARTY.DAT"), plain.Read(kList));
        }},
-      {"ORVELT.CFG a link to /dev/null", Who::kAnyone, [](const GameTree& t) { Link(t, "/dev/null", kCfg); },
-       {"DEFAULTS"}, "", Shows::kExactly, 1, "",
+      {"ORVELT.CFG a link to /dev/null",
+       Who::kAnyone,
+       [](const GameTree& t) { Link(t, "/dev/null", kCfg); },
+       {"DEFAULTS"},
+       "",
+       Shows::kExactly,
+       1,
+       "",
        [](const GameTree& t) {
          EXPECT_EQ(LinkOf(t, kCfg), "/dev/null");
-         struct stat st{};
+         struct stat st {};
          ASSERT_EQ(stat("/dev/null", &st), 0);
          EXPECT_TRUE(S_ISCHR(st.st_mode));
        }},
-      {"ORVELT.CFG a link to /dev/zero, read at start-up", Who::kAnyone,
-       [](const GameTree& t) { Link(t, "/dev/zero", kCfg); }, {}, "Q\n", Shows::kLikePlain, 0, "",
+      {"ORVELT.CFG a link to /dev/zero, read at start-up",
+       Who::kAnyone,
+       [](const GameTree& t) { Link(t, "/dev/zero", kCfg); },
+       {},
+       "Q\n",
+       Shows::kLikePlain,
+       0,
+       "",
        [](const GameTree& t) { EXPECT_EQ(LinkOf(t, kCfg), "/dev/zero"); }},
-      {"ORVELT.CFG a FIFO, written", Who::kAnyone, MakeFifo(kCfg), {"DEFAULTS"}, "", Shows::kExactly, 1, "",
+      {"ORVELT.CFG a FIFO, written",
+       Who::kAnyone,
+       MakeFifo(kCfg),
+       {"DEFAULTS"},
+       "",
+       Shows::kExactly,
+       1,
+       "",
        StillFifo(kCfg)},
-      {"ORVELT.CFG a FIFO, INSTALL", Who::kAnyone,
+      {"ORVELT.CFG a FIFO, INSTALL",
+       Who::kAnyone,
        [](const GameTree& t) {
          ASSERT_EQ(mkfifo(t.Host(kCfg).c_str(), 0644), 0);
          t.Write(kList, kOthers);
        },
-       {"INSTALL"}, "", Shows::kExactly, 1, "",
+       {"INSTALL"},
+       "",
+       Shows::kExactly,
+       1,
+       "",
        [](const GameTree& t) {
          EXPECT_TRUE(S_ISFIFO(Lstat(t, kCfg).st_mode));
          EXPECT_EQ(t.Read(kList), kOthers);
        }},
-      {"ORVELT.CFG a folder", Who::kAnyone, [](const GameTree& t) { t.MakeFolder(kCfg); }, {"DEFAULTS"}, "",
-       Shows::kExactly, 1, "", [](const GameTree& t) { EXPECT_TRUE(S_ISDIR(Lstat(t, kCfg).st_mode)); }},
-      {"3RDPARTY.DAT a FIFO", Who::kAnyone, MakeFifo(kList), {"INSTALL"}, "", Shows::kExactly, 1,
+      {"ORVELT.CFG a folder",
+       Who::kAnyone,
+       [](const GameTree& t) { t.MakeFolder(kCfg); },
+       {"DEFAULTS"},
+       "",
+       Shows::kExactly,
+       1,
+       "",
+       [](const GameTree& t) { EXPECT_TRUE(S_ISDIR(Lstat(t, kCfg).st_mode)); }},
+      {"3RDPARTY.DAT a FIFO",
+       Who::kAnyone,
+       MakeFifo(kList),
+       {"INSTALL"},
+       "",
+       Shows::kExactly,
+       1,
        "Cannot read " + std::string(kDosLord) + "3RDPARTY.DAT - is " + std::string(kDosLord) +
            " your LORD folder?\r\n",
        StillFifo(kList)},
-      {"LOGNOW.TXT a FIFO", Who::kAnyone,
+      {"LOGNOW.TXT a FIFO",
+       Who::kAnyone,
        [](const GameTree& t) {
          t.Write(kList, kOthers);
          MakeFifo(kNews)(t);
        },
-       {"INSTALL"}, "", Shows::kLikePlain, 0, "", StillFifo(kNews)},
-      {"ORVELT.LOG a FIFO, viewed", Who::kAnyone, MakeFifo(kLog), {}, "V\n\nQ\n", Shows::kLikePlain, 0, "",
+       {"INSTALL"},
+       "",
+       Shows::kLikePlain,
+       0,
+       "",
+       StillFifo(kNews)},
+      {"ORVELT.LOG a FIFO, viewed",
+       Who::kAnyone,
+       MakeFifo(kLog),
+       {},
+       "V\n\nQ\n",
+       Shows::kLikePlain,
+       0,
+       "",
        StillFifo(kLog)},
-      {"ORVELT.DAT read-only behind a link, reset", Who::kAnyone,
+      {"ORVELT.DAT read-only behind a link, reset",
+       Who::kAnyone,
        [](const GameTree& t) {
          t.Write("SHARED/GAME.DAT", "players");
          t.SetReadOnly("SHARED/GAME.DAT");
          Link(t, t.Host("SHARED/GAME.DAT"), kDat);
        },
-       {}, "R\nYES\nQ\n", Shows::kLine, 0, kNotDeleted,
+       {},
+       "R\nYES\nQ\n",
+       Shows::kLine,
+       0,
+       kNotDeleted,
        [](const GameTree& t) {
          EXPECT_TRUE(S_ISLNK(Lstat(t, kDat).st_mode));
          EXPECT_EQ(t.Read("SHARED/GAME.DAT"), "players");
        }},
-      {"ORVELT.DAT writable behind a link, reset", Who::kAnyone,
+      {"ORVELT.DAT writable behind a link, reset",
+       Who::kAnyone,
        [](const GameTree& t) {
          t.Write("SHARED/GAME.DAT", "players");
          Link(t, t.Host("SHARED/GAME.DAT"), kDat);
        },
-       {}, "R\nYES\nQ\n", Shows::kLine, 0, kDeleted,
+       {},
+       "R\nYES\nQ\n",
+       Shows::kLine,
+       0,
+       kDeleted,
        [](const GameTree& t) {
          EXPECT_EQ(Lstat(t, kDat).st_mode, 0u) << "the link is removed";
          EXPECT_EQ(t.Read("SHARED/GAME.DAT"), "players");
        }},
-      {"ORVELT.DAT a link to a folder, reset", Who::kAnyone,
+      {"ORVELT.DAT a link to a folder, reset",
+       Who::kAnyone,
        [](const GameTree& t) {
          t.MakeFolder("SHARED/GAME");
          Link(t, t.Host("SHARED/GAME"), kDat);
        },
-       {}, "R\nYES\nQ\n", Shows::kLine, 0, kNotDeleted,
+       {},
+       "R\nYES\nQ\n",
+       Shows::kLine,
+       0,
+       kNotDeleted,
        [](const GameTree& t) {
          EXPECT_TRUE(S_ISLNK(Lstat(t, kDat).st_mode));
          EXPECT_TRUE(t.Exists("SHARED/GAME"));
        }},
-      {"root's 0644 ORVELT.CFG in a folder the user may write", Who::kUser,
+      {"root's 0644 ORVELT.CFG in a folder the user may write",
+       Who::kUser,
        [&](const GameTree& t) {
          t.Write(kCfg, settings_before);
          chmod(t.Host(kCfg).c_str(), 0644);
        },
-       {"DEFAULTS"}, "", Shows::kExactly, 1, "",
+       {"DEFAULTS"},
+       "",
+       Shows::kExactly,
+       1,
+       "",
        [&](const GameTree& t) {
          EXPECT_EQ(t.Read(kCfg), settings_before);
          EXPECT_EQ(Lstat(t, kCfg).st_uid, 0u);
        }},
-      {"root's ORVELT.DAT of mode 0644 in a folder the user may write, reset", Who::kUser,
+      {"root's ORVELT.DAT of mode 0644 in a folder the user may write, reset",
+       Who::kUser,
        [](const GameTree& t) {
          t.Write(kDat, "players");
          chmod(t.Host(kDat).c_str(), 0644);
        },
-       {}, "R\nYES\nQ\n", Shows::kLine, 0, kNotDeleted,
+       {},
+       "R\nYES\nQ\n",
+       Shows::kLine,
+       0,
+       kNotDeleted,
        [](const GameTree& t) { EXPECT_EQ(t.Read(kDat), "players"); }},
-      {"a file of the shared group: owner lost, group kept", Who::kUser,
+      {"a file of the shared group: owner lost, group kept",
+       Who::kUser,
        [&](const GameTree& t) {
          t.Write(kCfg, settings_before);
          ASSERT_EQ(chown(t.Host(kCfg).c_str(), 0, kShared), 0);
          chmod(t.Host(kCfg).c_str(), 0664);
        },
-       {"DEFAULTS"}, "", Shows::kExactly, 0, kWrote,
+       {"DEFAULTS"},
+       "",
+       Shows::kExactly,
+       0,
+       kWrote,
        [&](const GameTree& t) {
          struct stat st = Lstat(t, kCfg);
          EXPECT_NE(t.Read(kCfg), settings_before);
@@ -314,53 +405,106 @@ TEST(RealFiles, LinksSpecialFilesAndPermissions) {
          EXPECT_EQ(st.st_gid, kShared);
          EXPECT_EQ(st.st_mode & 07777, 0664u);
        }},
-      {"a file of a group the user is not in: not replaced", Who::kUser,
+      {"a file of a group the user is not in: not replaced",
+       Who::kUser,
        [&](const GameTree& t) {
          t.Write(kCfg, settings_before);
          ASSERT_EQ(chown(t.Host(kCfg).c_str(), 0, kForeign), 0);
          chmod(t.Host(kCfg).c_str(), 0666);
        },
-       {"DEFAULTS"}, "", Shows::kExactly, 1, "",
+       {"DEFAULTS"},
+       "",
+       Shows::kExactly,
+       1,
+       "",
        [&](const GameTree& t) {
          struct stat st = Lstat(t, kCfg);
          EXPECT_EQ(t.Read(kCfg), settings_before);
          EXPECT_EQ(st.st_uid, 0u);
          EXPECT_EQ(st.st_gid, kForeign);
        }},
-      {"owner, group, mode, user.DOSATTRIB and an ACL kept", Who::kRoot,
+      {"owner, group, mode, user.DOSATTRIB and an ACL kept",
+       Who::kRoot,
        [&](const GameTree& t) {
          t.Write(kCfg, settings_before);
          ASSERT_EQ(chown(t.Host(kCfg).c_str(), kUserId, kShared), 0);
          chmod(t.Host(kCfg).c_str(), 0640);
          ASSERT_EQ(setxattr(t.Host(kCfg).c_str(), "user.DOSATTRIB", "0x21", 4, 0), 0);
          std::string acl = AccessAcl();
-         ASSERT_EQ(setxattr(t.Host(kCfg).c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0), 0);
+         ASSERT_EQ(
+             setxattr(t.Host(kCfg).c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0),
+             0);
        },
-       {"DEFAULTS"}, "", Shows::kExactly, 0, kWrote, kept_for_user},
-      {"the user's replacement of root's file keeps user.DOSATTRIB and the ACL", Who::kUser,
+       {"DEFAULTS"},
+       "",
+       Shows::kExactly,
+       0,
+       kWrote,
+       kept_for_user},
+      {"the user's replacement of root's file keeps user.DOSATTRIB and the ACL",
+       Who::kUser,
        [&](const GameTree& t) {
          t.Write(kCfg, settings_before);
          ASSERT_EQ(chown(t.Host(kCfg).c_str(), 0, kShared), 0);
          ASSERT_EQ(setxattr(t.Host(kCfg).c_str(), "user.DOSATTRIB", "0x21", 4, 0), 0);
          std::string acl = AccessAcl();  // the user may write it by the ACL's entry
-         ASSERT_EQ(setxattr(t.Host(kCfg).c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0), 0);
+         ASSERT_EQ(
+             setxattr(t.Host(kCfg).c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0),
+             0);
        },
-       {"DEFAULTS"}, "", Shows::kExactly, 0, kWrote, kept_for_user},
-      {"a folder with a default ACL, DEFAULTS: the file stays without an ACL", Who::kAnyone,
-       in_acl_folder(kCfg, false), {"DEFAULTS"}, "", Shows::kExactly, 0, kWrote, acl_kept(kCfg, false)},
-      {"a folder with a default ACL, the editor's save: the file stays without an ACL", Who::kAnyone,
-       in_acl_folder(kCfg, false), {}, "C\n" + std::string(33, '\n') + "Q\n", Shows::kLine, 0,
-       "Saved ORVELT.CFG.\r\n", acl_kept(kCfg, false)},
-      {"a folder with a default ACL, INSTALL: the list stays without an ACL", Who::kAnyone,
-       in_acl_folder(kList, false), {"INSTALL"}, "", Shows::kLikePlain, 0, "", acl_kept(kList, false)},
-      {"a folder with a default ACL, DEFAULTS: the file keeps its own ACL", Who::kAnyone,
-       in_acl_folder(kCfg, true), {"DEFAULTS"}, "", Shows::kExactly, 0, kWrote, acl_kept(kCfg, true)},
-      {"an extended attribute with an empty value kept", Who::kAnyone,
+       {"DEFAULTS"},
+       "",
+       Shows::kExactly,
+       0,
+       kWrote,
+       kept_for_user},
+      {"a folder with a default ACL, DEFAULTS: the file stays without an ACL",
+       Who::kAnyone,
+       in_acl_folder(kCfg, false),
+       {"DEFAULTS"},
+       "",
+       Shows::kExactly,
+       0,
+       kWrote,
+       acl_kept(kCfg, false)},
+      {"a folder with a default ACL, the editor's save: the file stays without an ACL",
+       Who::kAnyone,
+       in_acl_folder(kCfg, false),
+       {},
+       "C\n" + std::string(33, '\n') + "Q\n",
+       Shows::kLine,
+       0,
+       "Saved ORVELT.CFG.\r\n",
+       acl_kept(kCfg, false)},
+      {"a folder with a default ACL, INSTALL: the list stays without an ACL",
+       Who::kAnyone,
+       in_acl_folder(kList, false),
+       {"INSTALL"},
+       "",
+       Shows::kLikePlain,
+       0,
+       "",
+       acl_kept(kList, false)},
+      {"a folder with a default ACL, DEFAULTS: the file keeps its own ACL",
+       Who::kAnyone,
+       in_acl_folder(kCfg, true),
+       {"DEFAULTS"},
+       "",
+       Shows::kExactly,
+       0,
+       kWrote,
+       acl_kept(kCfg, true)},
+      {"an extended attribute with an empty value kept",
+       Who::kAnyone,
        [&](const GameTree& t) {
          t.Write(kCfg, settings_before);
          ASSERT_EQ(setxattr(t.Host(kCfg).c_str(), "user.empty", "", 0, 0), 0);
        },
-       {"DEFAULTS"}, "", Shows::kExactly, 0, kWrote,
+       {"DEFAULTS"},
+       "",
+       Shows::kExactly,
+       0,
+       kWrote,
        [](const GameTree& t) { EXPECT_EQ(Xattr(t, kCfg, "user.empty"), ""); }},
   };
 
@@ -370,10 +514,13 @@ TEST(RealFiles, LinksSpecialFilesAndPermissions) {
     probe.Write("X", "");
     const std::string acl = AccessAcl();
     if (setxattr(probe.Host("X").c_str(), "user.probe", "1", 1, 0) != 0 ||
-        setxattr(probe.root().c_str(), "system.posix_acl_default", acl.data(), acl.size(), 0) != 0) {
-      std::printf("no extended attributes or ACLs in %s: their cases are skipped\n", probe.root().c_str());
+        setxattr(probe.root().c_str(), "system.posix_acl_default", acl.data(), acl.size(), 0) !=
+            0) {
+      std::printf("no extended attributes or ACLs in %s: their cases are skipped\n",
+                  probe.root().c_str());
       std::erase_if(cases, [](const Case& c) {
-        return c.name.find("ACL") != std::string::npos || c.name.find("attribute") != std::string::npos;
+        return c.name.find("ACL") != std::string::npos ||
+               c.name.find("attribute") != std::string::npos;
       });
     }
   }
@@ -458,12 +605,16 @@ TEST(RealFiles, StaleTemporaryFileRemoved) {
   GameTree tree;
   tree.Write(kCfg, "; old\r\n");
   const std::string o(kOrvelt);
-  const std::vector<std::string> stale = {"ORVELT.CFG." + d + ".1.tmp", "ORVELT.CFG." + d + ".27.tmp"};
+  const std::vector<std::string> stale = {"ORVELT.CFG." + d + ".1.tmp",
+                                          "ORVELT.CFG." + d + ".27.tmp"};
   const std::vector<std::string> kept = {
       "ORVELT.CFG." + live + ".1.tmp",  // its process lives
       "ORVELT.DAT." + d + ".1.tmp",     // another file's
-      "ORVELT.CFG." + d + ".tmp",       "ORVELT.CFG.0" + d + ".1.tmp", "ORVELT.CFG." + d + ".1.tmp.bak",
-      "ORVELT.CFG." + d + ".x.tmp",     "ORVELT.CFG.1.1.tmp",  // init's
+      "ORVELT.CFG." + d + ".tmp",
+      "ORVELT.CFG.0" + d + ".1.tmp",
+      "ORVELT.CFG." + d + ".1.tmp.bak",
+      "ORVELT.CFG." + d + ".x.tmp",
+      "ORVELT.CFG.1.1.tmp",  // init's
       "orvelt.cfg." + d + ".1.tmp",
   };
   for (const std::string& name : stale) tree.Write(o + name, "half");
@@ -525,7 +676,8 @@ bool KillAtFirstAttributeList() {
       BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
   };
   struct sock_fprog prog = {static_cast<unsigned short>(sizeof code / sizeof code[0]), code};
-  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &prog) == 0;
+  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+         prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &prog) == 0;
 #else
   return false;
 #endif

@@ -9,10 +9,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -38,7 +38,8 @@ const std::string kDat = std::string(kOrvelt) + "ORVELT.DAT";
 const std::string kList = std::string(kLord) + "3RDPARTY.DAT";
 const std::string kNews = std::string(kLord) + "LOGNOW.TXT";
 const std::string kOthers = "C:\\DOORS\\MOD\\START.EXE * C:\\DOORS\\LORD\\\r\n`2Another module\r\n";
-const std::string kLinkOut = ": a link of another account leads out of its folders; not followed as root\n";
+const std::string kLinkOut =
+    ": a link of another account leads out of its folders; not followed as root\n";
 
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -110,7 +111,9 @@ class RootPlace {
     fs::remove_all(root_, ec);
   }
   std::string Path(const std::string& rel) const { return root_ + "/" + rel; }
-  void Put(const std::string& rel, const std::string& bytes) const { WriteAll(Path(rel), bytes, 0600); }
+  void Put(const std::string& rel, const std::string& bytes) const {
+    WriteAll(Path(rel), bytes, 0600);
+  }
 
   // Every file below the folder with its bytes, owner and mode.
   std::string State() const {
@@ -119,9 +122,10 @@ class RootPlace {
     for (const auto& e : fs::recursive_directory_iterator(root_)) {
       struct stat st;
       lstat(e.path().c_str(), &st);
-      lines.push_back(e.path().string() + " " + std::to_string(st.st_uid) + " " + std::to_string(st.st_mode) +
-                      " " + std::to_string(st.st_ino) +
-                      (S_ISREG(st.st_mode) ? " [" + ReadAll(e.path().string()) + "]" : std::string()));
+      lines.push_back(
+          e.path().string() + " " + std::to_string(st.st_uid) + " " + std::to_string(st.st_mode) +
+          " " + std::to_string(st.st_ino) +
+          (S_ISREG(st.st_mode) ? " [" + ReadAll(e.path().string()) + "]" : std::string()));
     }
     std::sort(lines.begin(), lines.end());
     for (const std::string& l : lines) s += l + "\n";
@@ -156,21 +160,22 @@ void PlantIt(const GameTree& tree, const RootPlace& place, Plant how, const std:
   std::string hop = tree.Host("DOORS/HOP");
   bool done = false;
   switch (how) {
-    case Plant::kLink:
-      done = AsDoor([&] { return symlink(to.c_str(), name.c_str()) == 0; });
-      break;
+    case Plant::kLink: done = AsDoor([&] { return symlink(to.c_str(), name.c_str()) == 0; }); break;
     case Plant::kChain:
-      done = AsDoor([&] { return symlink(to.c_str(), hop.c_str()) == 0 && symlink(hop.c_str(), name.c_str()) == 0; });
+      done = AsDoor([&] {
+        return symlink(to.c_str(), hop.c_str()) == 0 && symlink(hop.c_str(), name.c_str()) == 0;
+      });
       break;
-    case Plant::kHardLink:
-      done = link(to.c_str(), name.c_str()) == 0;
-      break;
+    case Plant::kHardLink: done = link(to.c_str(), name.c_str()) == 0; break;
     case Plant::kFolderLink:
-      done = AsDoor([&] { return symlink(place.Path("LORD").c_str(), tree.Host("DOORS/LORD2").c_str()) == 0; });
+      done = AsDoor([&] {
+        return symlink(place.Path("LORD").c_str(), tree.Host("DOORS/LORD2").c_str()) == 0;
+      });
       break;
     case Plant::kHiddenLink:
-      done = AsDoor(
-          [&] { return symlink(place.Path("PRIVATE/LORD").c_str(), tree.Host("DOORS/LORD2").c_str()) == 0; });
+      done = AsDoor([&] {
+        return symlink(place.Path("PRIVATE/LORD").c_str(), tree.Host("DOORS/LORD2").c_str()) == 0;
+      });
       break;
   }
   ASSERT_TRUE(done) << rel;
@@ -192,7 +197,8 @@ struct Hijack {
 // The orvelt folder given back to root, the LORD folder left to the door
 // account: as when the sysop unpacked the module as root.
 void ModuleFolderRoots(const GameTree& tree) {
-  for (const std::string& rel : {std::string(kOrvelt), std::string(kOrvelt) + std::string(kProgram)}) {
+  for (const std::string& rel :
+       {std::string(kOrvelt), std::string(kOrvelt) + std::string(kProgram)}) {
     ASSERT_EQ(lchown(tree.Host(rel).c_str(), 0, 0), 0);
   }
 }
@@ -207,12 +213,14 @@ void LordFolderGroups(const GameTree& tree) {
 std::string Filled(std::string s, const GameTree& tree, const RootPlace& place) {
   const std::string r = place.Path("");
   for (std::size_t at; (at = s.find("{R}/")) != std::string::npos;) s.replace(at, 4, r);
-  for (std::size_t at; (at = s.find("{T}/")) != std::string::npos;) s.replace(at, 4, tree.root() + "/");
+  for (std::size_t at; (at = s.find("{T}/")) != std::string::npos;)
+    s.replace(at, 4, tree.root() + "/");
   return s;
 }
 
 TEST(RootReach, NothingOfRootsIsReachedThroughTheDoorAccount) {
-  if (!CanDropIds()) GTEST_SKIP() << "ids cannot be dropped here: the door account's cases are skipped";
+  if (!CanDropIds())
+    GTEST_SKIP() << "ids cannot be dropped here: the door account's cases are skipped";
   const std::string installed = InstalledList();
   const std::string lord2 = "C:\\DOORS\\LORD2\\";
   const std::string menu_i2 = "I\n" + lord2 + "\nQ\n";
@@ -221,9 +229,10 @@ TEST(RootReach, NothingOfRootsIsReachedThroughTheDoorAccount) {
       ": the accounts that may write its folder could not read it; not read as root\n";
   const std::string write_refused =
       ": the accounts that may write its folder could not change it; not changed as root\n";
-  const std::string cannot_read =
-      "Cannot read " + std::string(kDosLord) + "3RDPARTY.DAT - is " + std::string(kDosLord) + " your LORD folder?\r\n";
-  const std::string cannot_read2 = "Cannot read " + lord2 + "3RDPARTY.DAT - is " + lord2 + " your LORD folder?\r\n";
+  const std::string cannot_read = "Cannot read " + std::string(kDosLord) + "3RDPARTY.DAT - is " +
+                                  std::string(kDosLord) + " your LORD folder?\r\n";
+  const std::string cannot_read2 =
+      "Cannot read " + lord2 + "3RDPARTY.DAT - is " + lord2 + " your LORD folder?\r\n";
   const std::string un_cannot_read = "Cannot read " + std::string(kDosLord) + "3RDPARTY.DAT.\r\n";
   const std::string un_cannot_read2 = "Cannot read " + lord2 + "3RDPARTY.DAT.\r\n";
   std::string added;  // INSTALL's report, the news left aside
@@ -233,62 +242,243 @@ TEST(RootReach, NothingOfRootsIsReachedThroughTheDoorAccount) {
     added = plain.Run({"INSTALL"}).out;
   }
   const std::vector<Hijack> cases = {
-      {"INSTALL, 3RDPARTY.DAT a link", {"INSTALL"}, "", kList, "3RDPARTY.DAT", Plant::kLink, 1,
-       "orvecfg: {T}/" + kList + kLinkOut, cannot_read},
-      {"INSTALL, 3RDPARTY.DAT a chain of links", {"INSTALL"}, "", kList, "3RDPARTY.DAT", Plant::kChain, 1,
-       "orvecfg: {T}/" + kList + kLinkOut, cannot_read},
-      {"INSTALL, 3RDPARTY.DAT a hard link", {"INSTALL"}, "", kList, "3RDPARTY.DAT", Plant::kHardLink, 1,
-       "orvecfg: {T}/" + kList + read_refused, cannot_read},
-      {"INSTALL, the LORD folder a link", {"INSTALL", lord2}, "", "", "", Plant::kFolderLink, 1,
-       "orvecfg: {T}/DOORS/LORD2/3RDPARTY.DAT" + kLinkOut, cannot_read2},
-      {"INSTALL, the LORD folder a link into a folder the account cannot enter", {"INSTALL", lord2}, "", "", "",
-       Plant::kHiddenLink, 1, "orvecfg: {T}/DOORS/LORD2/3RDPARTY.DAT" + kLinkOut, cannot_read2},
-      {"UNINSTALL, 3RDPARTY.DAT a link", {"UNINSTALL"}, "", kList, "3RDPARTY.DAT", Plant::kLink, 1,
-       "orvecfg: {T}/" + kList + kLinkOut, un_cannot_read},
-      {"UNINSTALL, 3RDPARTY.DAT a hard link", {"UNINSTALL"}, "", kList, "3RDPARTY.DAT", Plant::kHardLink, 1,
-       "orvecfg: {T}/" + kList + read_refused, un_cannot_read},
-      {"UNINSTALL, the LORD folder a link", {"UNINSTALL", lord2}, "", "", "", Plant::kFolderLink, 1,
-       "orvecfg: {T}/DOORS/LORD2/3RDPARTY.DAT" + kLinkOut, un_cannot_read2},
-      {"menu I, 3RDPARTY.DAT a chain of links", {}, "I\n\nQ\n", kList, "3RDPARTY.DAT", Plant::kChain, -1,
-       "orvecfg: {T}/" + kList + kLinkOut, ""},
-      {"menu I, the LORD folder typed, a link", {}, menu_i2, "", "", Plant::kFolderLink, -1,
-       "orvecfg: {T}/DOORS/LORD2/3RDPARTY.DAT" + kLinkOut, ""},
-      {"menu U, 3RDPARTY.DAT a hard link", {}, "U\n\nQ\n", kList, "3RDPARTY.DAT", Plant::kHardLink, -1,
-       "orvecfg: {T}/" + kList + read_refused, ""},
-      {"INSTALL, LOGNOW.TXT a link", {"INSTALL"}, "", kNews, "LOGNOW.TXT", Plant::kLink, 0,
-       "orvecfg: {T}/" + kNews + kLinkOut, added},
-      {"INSTALL, LOGNOW.TXT a hard link", {"INSTALL"}, "", kNews, "LOGNOW.TXT", Plant::kHardLink, 0,
-       "orvecfg: {T}/" + kNews + write_refused, added},
-      {"DEFAULTS, ORVELT.CFG a link", {"DEFAULTS"}, "", kCfg, "ORVELT.CFG", Plant::kLink, 1,
-       "orvecfg: {T}/" + kCfg + kLinkOut, ""},
-      {"DEFAULTS, ORVELT.CFG a chain of links", {"DEFAULTS"}, "", kCfg, "ORVELT.CFG", Plant::kChain, 1,
-       "orvecfg: {T}/" + kCfg + kLinkOut, ""},
-      {"DEFAULTS, ORVELT.CFG a hard link", {"DEFAULTS"}, "", kCfg, "ORVELT.CFG", Plant::kHardLink, 1,
-       "orvecfg: {T}/" + kCfg + read_refused, ""},
-      {"INSTALL, ORVELT.CFG a link to a file root has not made", {"INSTALL"}, "", kCfg, "NEW.CFG", Plant::kLink,
-       1, "orvecfg: {T}/" + kCfg + kLinkOut, ""},
-      {"menu C, ORVELT.CFG a link", {}, edit, kCfg, "ORVELT.CFG", Plant::kLink, -1,
-       "orvecfg: {T}/" + kCfg + kLinkOut, ""},
-      {"INSTALL, the orvelt folder root's, 3RDPARTY.DAT a link", {"INSTALL"}, "", kList, "3RDPARTY.DAT",
-       Plant::kLink, 1, "orvecfg: {T}/" + kList + kLinkOut, cannot_read, ModuleFolderRoots},
-      {"INSTALL, the orvelt folder root's, LOGNOW.TXT a hard link", {"INSTALL"}, "", kNews, "LOGNOW.TXT",
-       Plant::kHardLink, 0, "orvecfg: {T}/" + kNews + write_refused, added, ModuleFolderRoots},
-      {"INSTALL, the LORD folder root:door 2775, 3RDPARTY.DAT a link", {"INSTALL"}, "", kList, "3RDPARTY.DAT",
-       Plant::kLink, 1, "orvecfg: {T}/" + kList + kLinkOut, cannot_read, LordFolderGroups},
-      {"INSTALL, the LORD folder root:door 2775, 3RDPARTY.DAT a hard link", {"INSTALL"}, "", kList,
-       "3RDPARTY.DAT", Plant::kHardLink, 1, "orvecfg: {T}/" + kList + read_refused, cannot_read, LordFolderGroups},
-      {"INSTALL, the LORD folder root:door 2775, LOGNOW.TXT a hard link", {"INSTALL"}, "", kNews, "LOGNOW.TXT",
-       Plant::kHardLink, 0, "orvecfg: {T}/" + kNews + write_refused, added, LordFolderGroups},
-      {"menu R, ORVELT.DAT a link: only the link goes", {}, "R\nYES\nQ\n", kDat, "ORVELT.DAT", Plant::kLink, -1,
-       "", ""},
-      {"menu R, ORVELT.DAT a hard link: only the tree's name goes", {}, "R\nYES\nQ\n", kDat, "ORVELT.DAT",
-       Plant::kHardLink, -1, "", ""},
+      {"INSTALL, 3RDPARTY.DAT a link",
+       {"INSTALL"},
+       "",
+       kList,
+       "3RDPARTY.DAT",
+       Plant::kLink,
+       1,
+       "orvecfg: {T}/" + kList + kLinkOut,
+       cannot_read},
+      {"INSTALL, 3RDPARTY.DAT a chain of links",
+       {"INSTALL"},
+       "",
+       kList,
+       "3RDPARTY.DAT",
+       Plant::kChain,
+       1,
+       "orvecfg: {T}/" + kList + kLinkOut,
+       cannot_read},
+      {"INSTALL, 3RDPARTY.DAT a hard link",
+       {"INSTALL"},
+       "",
+       kList,
+       "3RDPARTY.DAT",
+       Plant::kHardLink,
+       1,
+       "orvecfg: {T}/" + kList + read_refused,
+       cannot_read},
+      {"INSTALL, the LORD folder a link",
+       {"INSTALL", lord2},
+       "",
+       "",
+       "",
+       Plant::kFolderLink,
+       1,
+       "orvecfg: {T}/DOORS/LORD2/3RDPARTY.DAT" + kLinkOut,
+       cannot_read2},
+      {"INSTALL, the LORD folder a link into a folder the account cannot enter",
+       {"INSTALL", lord2},
+       "",
+       "",
+       "",
+       Plant::kHiddenLink,
+       1,
+       "orvecfg: {T}/DOORS/LORD2/3RDPARTY.DAT" + kLinkOut,
+       cannot_read2},
+      {"UNINSTALL, 3RDPARTY.DAT a link",
+       {"UNINSTALL"},
+       "",
+       kList,
+       "3RDPARTY.DAT",
+       Plant::kLink,
+       1,
+       "orvecfg: {T}/" + kList + kLinkOut,
+       un_cannot_read},
+      {"UNINSTALL, 3RDPARTY.DAT a hard link",
+       {"UNINSTALL"},
+       "",
+       kList,
+       "3RDPARTY.DAT",
+       Plant::kHardLink,
+       1,
+       "orvecfg: {T}/" + kList + read_refused,
+       un_cannot_read},
+      {"UNINSTALL, the LORD folder a link",
+       {"UNINSTALL", lord2},
+       "",
+       "",
+       "",
+       Plant::kFolderLink,
+       1,
+       "orvecfg: {T}/DOORS/LORD2/3RDPARTY.DAT" + kLinkOut,
+       un_cannot_read2},
+      {"menu I, 3RDPARTY.DAT a chain of links",
+       {},
+       "I\n\nQ\n",
+       kList,
+       "3RDPARTY.DAT",
+       Plant::kChain,
+       -1,
+       "orvecfg: {T}/" + kList + kLinkOut,
+       ""},
+      {"menu I, the LORD folder typed, a link",
+       {},
+       menu_i2,
+       "",
+       "",
+       Plant::kFolderLink,
+       -1,
+       "orvecfg: {T}/DOORS/LORD2/3RDPARTY.DAT" + kLinkOut,
+       ""},
+      {"menu U, 3RDPARTY.DAT a hard link",
+       {},
+       "U\n\nQ\n",
+       kList,
+       "3RDPARTY.DAT",
+       Plant::kHardLink,
+       -1,
+       "orvecfg: {T}/" + kList + read_refused,
+       ""},
+      {"INSTALL, LOGNOW.TXT a link",
+       {"INSTALL"},
+       "",
+       kNews,
+       "LOGNOW.TXT",
+       Plant::kLink,
+       0,
+       "orvecfg: {T}/" + kNews + kLinkOut,
+       added},
+      {"INSTALL, LOGNOW.TXT a hard link",
+       {"INSTALL"},
+       "",
+       kNews,
+       "LOGNOW.TXT",
+       Plant::kHardLink,
+       0,
+       "orvecfg: {T}/" + kNews + write_refused,
+       added},
+      {"DEFAULTS, ORVELT.CFG a link",
+       {"DEFAULTS"},
+       "",
+       kCfg,
+       "ORVELT.CFG",
+       Plant::kLink,
+       1,
+       "orvecfg: {T}/" + kCfg + kLinkOut,
+       ""},
+      {"DEFAULTS, ORVELT.CFG a chain of links",
+       {"DEFAULTS"},
+       "",
+       kCfg,
+       "ORVELT.CFG",
+       Plant::kChain,
+       1,
+       "orvecfg: {T}/" + kCfg + kLinkOut,
+       ""},
+      {"DEFAULTS, ORVELT.CFG a hard link",
+       {"DEFAULTS"},
+       "",
+       kCfg,
+       "ORVELT.CFG",
+       Plant::kHardLink,
+       1,
+       "orvecfg: {T}/" + kCfg + read_refused,
+       ""},
+      {"INSTALL, ORVELT.CFG a link to a file root has not made",
+       {"INSTALL"},
+       "",
+       kCfg,
+       "NEW.CFG",
+       Plant::kLink,
+       1,
+       "orvecfg: {T}/" + kCfg + kLinkOut,
+       ""},
+      {"menu C, ORVELT.CFG a link",
+       {},
+       edit,
+       kCfg,
+       "ORVELT.CFG",
+       Plant::kLink,
+       -1,
+       "orvecfg: {T}/" + kCfg + kLinkOut,
+       ""},
+      {"INSTALL, the orvelt folder root's, 3RDPARTY.DAT a link",
+       {"INSTALL"},
+       "",
+       kList,
+       "3RDPARTY.DAT",
+       Plant::kLink,
+       1,
+       "orvecfg: {T}/" + kList + kLinkOut,
+       cannot_read,
+       ModuleFolderRoots},
+      {"INSTALL, the orvelt folder root's, LOGNOW.TXT a hard link",
+       {"INSTALL"},
+       "",
+       kNews,
+       "LOGNOW.TXT",
+       Plant::kHardLink,
+       0,
+       "orvecfg: {T}/" + kNews + write_refused,
+       added,
+       ModuleFolderRoots},
+      {"INSTALL, the LORD folder root:door 2775, 3RDPARTY.DAT a link",
+       {"INSTALL"},
+       "",
+       kList,
+       "3RDPARTY.DAT",
+       Plant::kLink,
+       1,
+       "orvecfg: {T}/" + kList + kLinkOut,
+       cannot_read,
+       LordFolderGroups},
+      {"INSTALL, the LORD folder root:door 2775, 3RDPARTY.DAT a hard link",
+       {"INSTALL"},
+       "",
+       kList,
+       "3RDPARTY.DAT",
+       Plant::kHardLink,
+       1,
+       "orvecfg: {T}/" + kList + read_refused,
+       cannot_read,
+       LordFolderGroups},
+      {"INSTALL, the LORD folder root:door 2775, LOGNOW.TXT a hard link",
+       {"INSTALL"},
+       "",
+       kNews,
+       "LOGNOW.TXT",
+       Plant::kHardLink,
+       0,
+       "orvecfg: {T}/" + kNews + write_refused,
+       added,
+       LordFolderGroups},
+      {"menu R, ORVELT.DAT a link: only the link goes",
+       {},
+       "R\nYES\nQ\n",
+       kDat,
+       "ORVELT.DAT",
+       Plant::kLink,
+       -1,
+       "",
+       ""},
+      {"menu R, ORVELT.DAT a hard link: only the tree's name goes",
+       {},
+       "R\nYES\nQ\n",
+       kDat,
+       "ORVELT.DAT",
+       Plant::kHardLink,
+       -1,
+       "",
+       ""},
   };
   for (const Hijack& c : cases) {
     SCOPED_TRACE(c.name);
     GameTree tree;
     RootPlace place;
-    for (const char* f : {"3RDPARTY.DAT", "LORD/3RDPARTY.DAT", "PRIVATE/LORD/3RDPARTY.DAT"}) place.Put(f, installed);
+    for (const char* f : {"3RDPARTY.DAT", "LORD/3RDPARTY.DAT", "PRIVATE/LORD/3RDPARTY.DAT"})
+      place.Put(f, installed);
     for (const char* f : {"LOGNOW.TXT", "LORD/LOGNOW.TXT"}) place.Put(f, "root's news\r\n");
     place.Put("ORVELT.CFG", "; root's settings\r\n");
     place.Put("ORVELT.DAT", "root's data");
@@ -319,7 +509,8 @@ TEST(RootReach, NothingOfRootsIsReachedThroughTheDoorAccount) {
 // to root's file `to` as fast as it can while root runs the job 100 times:
 // root's file stays as it was whichever the run finds.
 TEST(RootReach, ASwapperRacingEachJobLoses) {
-  if (!CanDropIds()) GTEST_SKIP() << "ids cannot be dropped here: the door account's cases are skipped";
+  if (!CanDropIds())
+    GTEST_SKIP() << "ids cannot be dropped here: the door account's cases are skipped";
   const std::string installed = InstalledList();
   struct Race {
     std::string job;
@@ -373,7 +564,8 @@ TEST(RootReach, ASwapperRacingEachJobLoses) {
 // root's, and the account's own runs. Each job gives what it gives in a
 // plain tree, and says nothing on standard error.
 TEST(RootReach, LayoutsThatKeepWorking) {
-  if (!CanDropIds()) GTEST_SKIP() << "ids cannot be dropped here: the door account's cases are skipped";
+  if (!CanDropIds())
+    GTEST_SKIP() << "ids cannot be dropped here: the door account's cases are skipped";
   const std::string installed = InstalledList();
   struct Layout {
     std::string name;
@@ -381,7 +573,8 @@ TEST(RootReach, LayoutsThatKeepWorking) {
     bool door_tree;  // the tree given to the door account
     bool as_door;    // run with the door account's ids
     std::function<void(const GameTree&, const RootPlace&)> setup;
-    std::string list;   // where the list the job changes lies: the tree's name, or R/... for root's folder
+    std::string
+        list;  // where the list the job changes lies: the tree's name, or R/... for root's folder
     bool through_link;  // drive C is root's link to the tree
   };
   auto door_link = [](const GameTree& t, const RootPlace&) {
@@ -389,8 +582,9 @@ TEST(RootReach, LayoutsThatKeepWorking) {
     t.Write("SHARED/3RDPARTY.DAT", t.Read(kList));
     GiveToDoor(t);
     std::string name = t.Host(kList);
-    ASSERT_TRUE(AsDoor(
-        [&] { return unlink(name.c_str()) == 0 && symlink("../../SHARED/3RDPARTY.DAT", name.c_str()) == 0; }));
+    ASSERT_TRUE(AsDoor([&] {
+      return unlink(name.c_str()) == 0 && symlink("../../SHARED/3RDPARTY.DAT", name.c_str()) == 0;
+    }));
   };
   auto root_link = [](const GameTree& t, const RootPlace& p) {
     p.Put("3RDPARTY.DAT", t.Read(kList));
@@ -401,13 +595,14 @@ TEST(RootReach, LayoutsThatKeepWorking) {
   auto give = [](const GameTree& t, const RootPlace&) { GiveToDoor(t); };
   auto none = [](const GameTree&, const RootPlace&) {};
   const Layout layouts[] = {
-      {"INSTALL, 3RDPARTY.DAT root's link to root's file", "INSTALL", true, false, root_link, "R/3RDPARTY.DAT", false},
-      {"UNINSTALL, 3RDPARTY.DAT root's link to root's file", "UNINSTALL", true, false, root_link, "R/3RDPARTY.DAT",
-       false},
-      {"INSTALL, 3RDPARTY.DAT the account's link to its own file", "INSTALL", true, false, door_link,
-       "SHARED/3RDPARTY.DAT", false},
-      {"UNINSTALL, 3RDPARTY.DAT the account's link to its own file", "UNINSTALL", true, false, door_link,
-       "SHARED/3RDPARTY.DAT", false},
+      {"INSTALL, 3RDPARTY.DAT root's link to root's file", "INSTALL", true, false, root_link,
+       "R/3RDPARTY.DAT", false},
+      {"UNINSTALL, 3RDPARTY.DAT root's link to root's file", "UNINSTALL", true, false, root_link,
+       "R/3RDPARTY.DAT", false},
+      {"INSTALL, 3RDPARTY.DAT the account's link to its own file", "INSTALL", true, false,
+       door_link, "SHARED/3RDPARTY.DAT", false},
+      {"UNINSTALL, 3RDPARTY.DAT the account's link to its own file", "UNINSTALL", true, false,
+       door_link, "SHARED/3RDPARTY.DAT", false},
       {"INSTALL, the tree reached through root's link", "INSTALL", true, false, give, kList, true},
       {"INSTALL, a tree wholly root's", "INSTALL", false, false, none, kList, false},
       {"INSTALL, the orvelt folder root's", "INSTALL", true, false,
@@ -416,8 +611,10 @@ TEST(RootReach, LayoutsThatKeepWorking) {
          ModuleFolderRoots(t);
        },
        kList, false},
-      {"INSTALL as the account, its own link", "INSTALL", true, true, door_link, "SHARED/3RDPARTY.DAT", false},
-      {"UNINSTALL as the account, its own link", "UNINSTALL", true, true, door_link, "SHARED/3RDPARTY.DAT", false},
+      {"INSTALL as the account, its own link", "INSTALL", true, true, door_link,
+       "SHARED/3RDPARTY.DAT", false},
+      {"UNINSTALL as the account, its own link", "UNINSTALL", true, true, door_link,
+       "SHARED/3RDPARTY.DAT", false},
       {"DEFAULTS as the account", "DEFAULTS", true, true, give, kList, false},
   };
   for (const Layout& l : layouts) {
@@ -441,7 +638,8 @@ TEST(RootReach, LayoutsThatKeepWorking) {
     EXPECT_EQ(r.code, expected.code);
     EXPECT_EQ(r.out, expected.out);
     EXPECT_EQ(r.err, "");
-    std::string list = l.list.starts_with("R/") ? ReadAll(place.Path(l.list.substr(2))) : tree.Read(l.list);
+    std::string list =
+        l.list.starts_with("R/") ? ReadAll(place.Path(l.list.substr(2))) : tree.Read(l.list);
     EXPECT_EQ(list, plain.Read(kList));
     EXPECT_EQ(tree.Read(kNews), plain.Read(kNews));
   }
@@ -451,7 +649,8 @@ TEST(RootReach, LayoutsThatKeepWorking) {
 // the account and the folder's group; in root's folder, root. Nobody else
 // may write them.
 TEST(RootReach, NewFilesBelongToTheFoldersAccount) {
-  if (!CanDropIds()) GTEST_SKIP() << "ids cannot be dropped here: the door account's cases are skipped";
+  if (!CanDropIds())
+    GTEST_SKIP() << "ids cannot be dropped here: the door account's cases are skipped";
   struct NewFile {
     std::string name;
     std::vector<std::string> args;
@@ -469,7 +668,12 @@ TEST(RootReach, NewFilesBelongToTheFoldersAccount) {
       {"DEFAULTS", {"DEFAULTS"}, "", nothing, kDoor, kDoorGroup},
       {"INSTALL", {"INSTALL"}, "", nothing, kDoor, kDoorGroup},
       {"the editor's save", {}, "C\n" + std::string(33, '\n') + "Q\n", nothing, kDoor, kDoorGroup},
-      {"DEFAULTS, the orvelt folder root:door 2775", {"DEFAULTS"}, "", orvelt_groups, 0, kDoorGroup},
+      {"DEFAULTS, the orvelt folder root:door 2775",
+       {"DEFAULTS"},
+       "",
+       orvelt_groups,
+       0,
+       kDoorGroup},
       {"DEFAULTS, the orvelt folder root's", {"DEFAULTS"}, "", ModuleFolderRoots, 0, 0},
   };
   for (const NewFile& c : cases) {
@@ -482,7 +686,7 @@ TEST(RootReach, NewFilesBelongToTheFoldersAccount) {
     Ran r = RunJob(tree, c.args, c.input);
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.err, "");
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(lstat(tree.Host(kCfg).c_str(), &st), 0);
     EXPECT_EQ(st.st_uid, c.uid);
     EXPECT_EQ(st.st_gid, c.gid);
@@ -494,7 +698,8 @@ TEST(RootReach, NewFilesBelongToTheFoldersAccount) {
 // words on standard error: here the door account's LORD folder, which it has
 // made read-only, refuses the new list.
 TEST(RootReach, AFailedStepTellsItsOwnError) {
-  if (!CanDropIds()) GTEST_SKIP() << "ids cannot be dropped here: the door account's cases are skipped";
+  if (!CanDropIds())
+    GTEST_SKIP() << "ids cannot be dropped here: the door account's cases are skipped";
   GameTree tree;
   tree.Write(kList, kOthers);
   GiveToDoor(tree);

@@ -98,7 +98,8 @@ TEST(Terminal, EndOfFileKeyChangesNothingAndTheProgramSleeps) {
   ASSERT_TRUE(term.WaitFor(kChoice));
   term.Type("q\r");
   EXPECT_EQ(term.Wait(), 0);
-  EXPECT_NE(tree.Read(kCfg).find("\r\nTIMEOUTSECS = 1200\r\n"), std::string::npos) << tree.Read(kCfg);
+  EXPECT_NE(tree.Read(kCfg).find("\r\nTIMEOUTSECS = 1200\r\n"), std::string::npos)
+      << tree.Read(kCfg);
 }
 
 TEST(Terminal, EditingKeysAtTheMenu) {
@@ -119,7 +120,8 @@ TEST(Terminal, EditingKeysAtTheMenu) {
       // cursor would have Delete take the q.
       {"cursor and function keys go nowhere",
        "qx" + kLeft + "\x1b[A\x1b[B\x1bOP\x1b[15~\x1b[1;5D\x1b[2~\x1b[5~\x1b[[A\x1bx" + kDelete},
-      {"the other sequences of the editing keys", "xq\x1bOH\x1b[3~\x1bOF\x1b[1~\x1b[4~\x1bOD\x1bOC"},
+      {"the other sequences of the editing keys",
+       "xq\x1bOH\x1b[3~\x1bOF\x1b[1~\x1b[4~\x1bOD\x1bOC"},
       {"control keys that edit nothing", "\x01\x02\x05\x06\x07\x0e\x10\x12\x14\x16\x18\x19q"},
       // Ctrl-@ sends NUL, which libedit keeps bound to quoted insert: the
       // Ctrl-U after it would go into the answer.
@@ -145,7 +147,8 @@ TEST(Terminal, LoneEscapeIsDroppedAndTheNextKeyKept) {
   ASSERT_TRUE(term.WaitFor(kChoice));
   ASSERT_TRUE(term.WaitIdle());
   long long reads = ReadCalls(term.pid());
-  if (reads < 0) GTEST_SKIP() << "/proc shows no read calls: the end of the Escape's wait cannot be seen";
+  if (reads < 0)
+    GTEST_SKIP() << "/proc shows no read calls: the end of the Escape's wait cannot be seen";
   term.Type("\x1b");
   ASSERT_TRUE(WaitReadAndWaiting(term.pid(), reads));
   term.Type("q");
@@ -228,15 +231,18 @@ TEST(Terminal, CtrlZOutsideALineReadLeavesTheModeAlone) {
   const std::string after_wait = "your LORD folder?";
   std::string since;
   ASSERT_TRUE(term.WaitIdle(&since));
-  if (since.find(after_wait) != std::string::npos) GTEST_SKIP() << "the lock's wait ran out before Ctrl-Z";
+  if (since.find(after_wait) != std::string::npos)
+    GTEST_SKIP() << "the lock's wait ran out before Ctrl-Z";
   term.Type("\x1a");
   ASSERT_TRUE(term.WaitState('T'));
   ASSERT_TRUE(term.WaitShellHasTerminal());
   EXPECT_TRUE(SameModes(term.Modes(), normal));
   term.Fg();
   ASSERT_TRUE(term.WaitIdle(&since));
-  if (since.find(after_wait) != std::string::npos) GTEST_SKIP() << "the lock's wait ran out before fg";
-  EXPECT_TRUE(SameModes(term.Modes(), normal)) << "the mode after fg, while the program still waits";
+  if (since.find(after_wait) != std::string::npos)
+    GTEST_SKIP() << "the lock's wait ran out before fg";
+  EXPECT_TRUE(SameModes(term.Modes(), normal))
+      << "the mode after fg, while the program still waits";
   close(held);
   ASSERT_TRUE(term.WaitFor(kChoice));
   term.Type("q\r");
@@ -348,7 +354,8 @@ TEST(Terminal, LogLinesWaitForRoomOnANonBlockingTerminal) {
   // not read meanwhile.
   term.Type("v\r" + Repeat("\r", 20) + "q\r");
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  for (int k = 1; k <= 400; ++k) ASSERT_TRUE(term.WaitFor(line(k) + "\r")) << "line " << k << " in its place";
+  for (int k = 1; k <= 400; ++k)
+    ASSERT_TRUE(term.WaitFor(line(k) + "\r")) << "line " << k << " in its place";
   ASSERT_TRUE(term.WaitFor(kChoice));
   EXPECT_EQ(term.Wait(), 0);
 }
@@ -368,7 +375,8 @@ TEST(Terminal, LineReadsThatKeepFailingEndAsAHangUp) {
   ASSERT_GE(held, 0);
   int master = -1, slave = -1;
   ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-  if (prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) GTEST_SKIP() << "no PR_SET_CHILD_SUBREAPER on this system";
+  if (prctl(PR_SET_CHILD_SUBREAPER, 1) != 0)
+    GTEST_SKIP() << "no PR_SET_CHILD_SUBREAPER on this system";
   int take[2], taken[2], pid_pipe[2];
   ASSERT_EQ(pipe(take), 0);
   ASSERT_EQ(pipe(taken), 0);
@@ -437,7 +445,8 @@ TEST(Terminal, LineReadsThatKeepFailingEndAsAHangUp) {
     type("i\r");
     ASSERT_TRUE(wait_until(shown("Your LORD folder")));
     long long reads = ReadCalls(program);
-    if (reads < 0) GTEST_SKIP() << "/proc shows no read calls: the end of the line read cannot be seen";
+    if (reads < 0)
+      GTEST_SKIP() << "/proc shows no read calls: the end of the line read cannot be seen";
     type("\r");
     // Once the Enter is read, the next line read comes only after the
     // lock's wait, a few seconds.
@@ -446,7 +455,8 @@ TEST(Terminal, LineReadsThatKeepFailingEndAsAHangUp) {
     ASSERT_EQ(write(take[1], &byte, 1), 1);
     ASSERT_EQ(read(taken[0], &byte, 1), 1);
     pump(0);
-    if (shown("your LORD folder?")()) GTEST_SKIP() << "the lock's wait ran out before the leader took the terminal";
+    if (shown("your LORD folder?")())
+      GTEST_SKIP() << "the lock's wait ran out before the leader took the terminal";
     close(held);
     held = -1;
     ended = wait_until([&] { return waitpid(program, &status, WNOHANG) == program; });
@@ -488,7 +498,8 @@ TEST(Terminal, HangUpEndsTheProgram) {
 
 TEST(Terminal, LogInItsOwnCharactersOnlyOnAUtf8Terminal) {
   const std::string log_line = "`2Day 1: \x80\x82\xB0\xC4\xDB\xE1\xFF end";
-  const std::string utf8_line = "`2Day 1: \xC3\x87\xC3\xA9\xE2\x96\x91\xE2\x94\x80\xE2\x96\x88\xC3\x9F\xC2\xA0 end";
+  const std::string utf8_line =
+      "`2Day 1: \xC3\x87\xC3\xA9\xE2\x96\x91\xE2\x94\x80\xE2\x96\x88\xC3\x9F\xC2\xA0 end";
   struct Case {
     std::vector<std::string> env;
     bool utf8;

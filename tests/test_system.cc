@@ -25,7 +25,8 @@ const char* OpName(Op op) {
   return "?";
 }
 
-TestSystem::TestSystem() : program_path("C:\\DOORS\\LORD\\IGMS\\ORVELT\\ORVECFG"), tree_program(true) {}
+TestSystem::TestSystem()
+    : program_path("C:\\DOORS\\LORD\\IGMS\\ORVELT\\ORVECFG"), tree_program(true) {}
 
 TestSystem::TestSystem(std::string path) : program_path(std::move(path)) {}
 
@@ -55,7 +56,7 @@ int TestFiles::OpenAppend(std::string_view name, platform::FileId* file, std::ui
 }
 
 int TestFiles::CreateReplacement(std::string_view name, platform::FileId* file,
-                                  platform::Replacement* r) {
+                                 platform::Replacement* r) {
   if (int rc = Ask(Op::kCreate, name)) return rc;
   int rc = HostFiles().CreateReplacement(name, file, r);
   if (rc == 0) names_[*file] = std::string(name);
@@ -76,7 +77,7 @@ int TestFiles::Write(platform::FileId file, const char* buf, std::size_t n) {
 }
 
 int TestFiles::Append(platform::FileId file, const char* buf, std::size_t n, std::uint64_t* start,
-                       std::uint64_t* end) {
+                      std::uint64_t* end) {
   *start = *end = 0;
   if (int rc = Ask(Op::kWrite, NameOf(file))) {
     if (rc == platform::kErrShortWrite) HostFiles().Append(file, buf, n / 2, start, end);
@@ -126,11 +127,12 @@ void TestFiles::TruncateAppendedAndClose(platform::FileId file, std::uint64_t st
 }
 
 int TestFiles::LockFile(std::string_view name, int wait_ms, platform::FileId* lock,
-                         platform::FileStamp* stamp) {
+                        platform::FileStamp* stamp) {
   *lock = platform::kNoFile;
   *stamp = platform::FileStamp{};
   if (int rc = Ask(Op::kLock, name)) return rc;
-  int rc = HostFiles().LockFile(name, sys_.lock_wait_ms >= 0 ? sys_.lock_wait_ms : wait_ms, lock, stamp);
+  int rc =
+      HostFiles().LockFile(name, sys_.lock_wait_ms >= 0 ? sys_.lock_wait_ms : wait_ms, lock, stamp);
   if (rc == 0 && *lock != platform::kNoFile) names_[*lock] = std::string(name);
   return rc;
 }

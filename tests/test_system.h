@@ -16,7 +16,18 @@
 namespace orvtest {
 
 enum class Op {
-  kOpenRead, kOpenAppend, kCreate, kRead, kWrite, kSync, kClose, kCommit, kSyncFolder, kDelete, kLock, kStamp
+  kOpenRead,
+  kOpenAppend,
+  kCreate,
+  kRead,
+  kWrite,
+  kSync,
+  kClose,
+  kCommit,
+  kSyncFolder,
+  kDelete,
+  kLock,
+  kStamp
 };
 const char* OpName(Op op);
 
@@ -48,7 +59,8 @@ class TestFiles : public platform::Files {
   int SyncFolder(const platform::Replacement& r) override;
   int Delete(std::string_view name) override;
   void DiscardReplacement(platform::FileId file, const platform::Replacement& r) override;
-  void TruncateAppendedAndClose(platform::FileId file, std::uint64_t start, std::uint64_t end) override;
+  void TruncateAppendedAndClose(platform::FileId file, std::uint64_t start,
+                                std::uint64_t end) override;
   int LockFile(std::string_view name, int wait_ms, platform::FileId* lock,
                platform::FileStamp* stamp) override;
   void UnlockFile(platform::FileId lock) override;
@@ -120,7 +132,7 @@ class TestSystem {
   // writer does meanwhile.
   std::function<void()> before_truncate_appended;
   bool tree_program = false;  // program_path is to be the tree's program
-  int lock_wait_ms = -1;  // when not negative, the wait for a lock in place of the program's
+  int lock_wait_ms = -1;      // when not negative, the wait for a lock in place of the program's
 
   TestFiles files{*this};
   TestConsole console{*this};

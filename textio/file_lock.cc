@@ -11,7 +11,8 @@ bool LockForChange(FileLock& lock, TextPiece name) {
   if (ErrorPending()) return false;
   // A name cut short leads elsewhere: nothing to lock, and the open refuses it.
   if (name.cut) return true;
-  if (int rc = platform::FileSys().LockFile(SystemName(name.chars), kLockWaitMs, &lock.id, &lock.stamp)) {
+  if (int rc = platform::FileSys().LockFile(SystemName(name.chars), kLockWaitMs, &lock.id,
+                                            &lock.stamp)) {
     lock.id = platform::kNoFile;
     SetError(rc);
     return false;

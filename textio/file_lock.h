@@ -23,7 +23,7 @@ struct FileLock {
   ~FileLock();  // lets the lock go
 
   platform::FileId id = platform::kNoFile;  // kNoFile: no lock was possible
-  platform::FileStamp stamp;  // the file as it was once locked
+  platform::FileStamp stamp;                // the file as it was once locked
 };
 
 // Takes the lock of the file `name` leads to. False, with the error pending,

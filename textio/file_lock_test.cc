@@ -30,7 +30,8 @@ const std::string kFile = std::string(orvtest::kLord) + "LIST.DAT";
 
 // Reads the file's stamp under its lock, lets `meanwhile` act on it, then
 // replaces it with "new\r\n".
-int ReplaceUnderLock(const GameTree& tree, TestSystem& sys, const std::function<void()>& meanwhile) {
+int ReplaceUnderLock(const GameTree& tree, TestSystem& sys,
+                     const std::function<void()>& meanwhile) {
   orvtest::UseSystem use(sys);
   std::string name = tree.Dos(kFile);
   FileLock lock;

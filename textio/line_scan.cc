@@ -17,7 +17,8 @@ static_assert(kLongestPlainLine == Text::kMax);
 #if defined(ORV_WIDE_SCAN)
 #include <cpuid.h>
 
-int PlainRunsWide(const char* p, std::size_t n, int first, int page, std::size_t* ends, int most, int* last);
+int PlainRunsWide(const char* p, std::size_t n, int first, int page, std::size_t* ends, int most,
+                  int* last);
 #endif
 
 namespace {
@@ -71,7 +72,8 @@ std::size_t PlainRunPortable(const char* p, std::size_t n, int wanted, int* line
 }
 
 // The runs one after another, each searched afresh.
-int PlainRunsPortable(const char* p, std::size_t n, int first, int page, std::size_t* ends, int most, int* last) {
+int PlainRunsPortable(const char* p, std::size_t n, int first, int page, std::size_t* ends,
+                      int most, int* last) {
   int runs = 0;
   *last = 0;
   std::size_t at = 0;
@@ -119,7 +121,8 @@ std::size_t StopAt(const char* p, std::size_t n) {
   std::size_t i = 0;
   for (; i + 16 <= n; i += 16) {
     __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)), _mm_cmpeq_epi8(v, eof));
+    __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)),
+                               _mm_cmpeq_epi8(v, eof));
     unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
     if (mask != 0) return i + static_cast<std::size_t>(std::countr_zero(mask));
   }
@@ -144,8 +147,10 @@ std::size_t StopAt(const char* p, std::size_t n) {
       i += 8;
       continue;
     }
-    i += static_cast<std::size_t>(std::endian::native == std::endian::little ? std::countr_zero(below)
-                                                                             : std::countl_zero(below)) / 8;
+    i += static_cast<std::size_t>(std::endian::native == std::endian::little
+                                      ? std::countr_zero(below)
+                                      : std::countl_zero(below)) /
+         8;
     if (IsStop(p[i])) return i;
     ++i;
   }
@@ -173,8 +178,8 @@ bool RunScanAvailable(RunScan scan) {
   return scan == RunScan::kPortable;
 }
 
-int PlainRunsWith(RunScan scan, const char* p, std::size_t n, int first, int page, std::size_t* ends, int most,
-                  int* last) {
+int PlainRunsWith(RunScan scan, const char* p, std::size_t n, int first, int page,
+                  std::size_t* ends, int most, int* last) {
 #if defined(ORV_WIDE_SCAN)
   if (scan == RunScan::kWide) return PlainRunsWide(p, n, first, page, ends, most, last);
 #endif
@@ -182,7 +187,8 @@ int PlainRunsWith(RunScan scan, const char* p, std::size_t n, int first, int pag
   return PlainRunsPortable(p, n, first, page, ends, most, last);
 }
 
-int PlainRuns(const char* p, std::size_t n, int first, int page, std::size_t* ends, int most, int* last) {
+int PlainRuns(const char* p, std::size_t n, int first, int page, std::size_t* ends, int most,
+              int* last) {
 #if defined(ORV_WIDE_SCAN)
   if (WideScanAvailable()) return PlainRunsWide(p, n, first, page, ends, most, last);
 #endif

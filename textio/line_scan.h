@@ -23,7 +23,8 @@ std::size_t StopAt(const char* p, std::size_t n);
 // is where run k ends. Returns how many runs hold lines; *last becomes how
 // many lines the last of them holds, which only for the last run may be
 // fewer than its share.
-int PlainRuns(const char* p, std::size_t n, int first, int page, std::size_t* ends, int most, int* last);
+int PlainRuns(const char* p, std::size_t n, int first, int page, std::size_t* ends, int most,
+              int* last);
 
 // The lines of one run from `start`, line by line, where *lines lines were
 // already taken, until it holds `wanted`. Returns where they end.
@@ -32,5 +33,5 @@ std::size_t PlainTail(const char* p, std::size_t n, int wanted, std::size_t star
 // The two forms of PlainRuns, for the tests that hold them against each other.
 enum class RunScan { kPortable, kWide };
 bool RunScanAvailable(RunScan scan);
-int PlainRunsWith(RunScan scan, const char* p, std::size_t n, int first, int page, std::size_t* ends, int most,
-                  int* last);
+int PlainRunsWith(RunScan scan, const char* p, std::size_t n, int first, int page,
+                  std::size_t* ends, int most, int* last);

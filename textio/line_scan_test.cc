@@ -12,7 +12,8 @@ namespace {
 // The run search written from its rule, a line at a time: a line ends in CR
 // LF with both in the bytes, holds no other CR, LF or Ctrl-Z, and at most
 // 255 characters. The lines are cut into runs of `first`, then `page` lines.
-std::vector<std::size_t> ModelRuns(const std::string& bytes, int first, int page, int most, int* last) {
+std::vector<std::size_t> ModelRuns(const std::string& bytes, int first, int page, int most,
+                                   int* last) {
   std::vector<std::size_t> ends;
   *last = 0;
   std::size_t start = 0;
@@ -51,7 +52,8 @@ const char* Name(RunScan s) { return s == RunScan::kWide ? "wide" : "portable"; 
 
 // Runs every scan over `bytes` (copied to a buffer of their exact size, so
 // that a read past them shows under the sanitizers) and holds it to the model.
-void ExpectAsModel(const std::string& bytes, int first, int page, int most, const std::string& what) {
+void ExpectAsModel(const std::string& bytes, int first, int page, int most,
+                   const std::string& what) {
   int model_last = 0;
   std::vector<std::size_t> model = ModelRuns(bytes, first, page, most, &model_last);
   std::vector<char> buf(bytes.begin(), bytes.end());
@@ -61,14 +63,16 @@ void ExpectAsModel(const std::string& bytes, int first, int page, int most, cons
     int runs = PlainRunsWith(s, buf.data(), buf.size(), first, page, ends.data(), most, &last);
     ASSERT_GE(runs, 0);
     ends.resize(static_cast<std::size_t>(runs));
-    std::string where = std::string(Name(s)) + ": " + what + ", runs of " + std::to_string(first) + " then " +
-                        std::to_string(page) + ", at most " + std::to_string(most);
+    std::string where = std::string(Name(s)) + ": " + what + ", runs of " + std::to_string(first) +
+                        " then " + std::to_string(page) + ", at most " + std::to_string(most);
     EXPECT_EQ(ends, model) << where;
     EXPECT_EQ(last, model_last) << where;
   }
 }
 
-std::string Line(std::size_t chars, const char* end = "\r\n") { return std::string(chars, 'x') + end; }
+std::string Line(std::size_t chars, const char* end = "\r\n") {
+  return std::string(chars, 'x') + end;
+}
 
 TEST(PlainRuns, PortableFormAlwaysThere) { EXPECT_TRUE(RunScanAvailable(RunScan::kPortable)); }
 
@@ -93,7 +97,8 @@ TEST(PlainRuns, LineEndsAtBlockEdgesAndLimits) {
       {"256 characters, the first line", Line(256) + Line(3)},
       {"300 characters, no LF in whole blocks", Line(5) + Line(300) + Line(3)},
       {"empty lines", std::string(20, '\r') + Line(0) + Line(0) + Line(1)},
-      {"empty lines only", [] {
+      {"empty lines only",
+       [] {
          std::string s;
          for (int i = 0; i < 200; ++i) s += "\r\n";
          return s;
@@ -102,7 +107,8 @@ TEST(PlainRuns, LineEndsAtBlockEdgesAndLimits) {
       {"ends inside a line", Line(62) + Line(62) + std::string(100, 'z')},
       {"short", Line(3) + Line(4)},
       {"nothing", ""},
-      {"tabs and high bytes are characters", "\t\x01\x80\xff" + Line(70) + "`2gold\x7f\r\n" + Line(60)},
+      {"tabs and high bytes are characters",
+       "\t\x01\x80\xff" + Line(70) + "`2gold\x7f\r\n" + Line(60)},
   };
   // Each as it stands, and with plain lines after it so that its odd place
   // lies in a whole block.
@@ -112,7 +118,8 @@ TEST(PlainRuns, LineEndsAtBlockEdgesAndLimits) {
       ExpectAsModel(c.bytes, wanted, wanted, 1, c.what);
       ExpectAsModel(c.bytes + more, wanted, wanted, 1, std::string(c.what) + ", more after");
     }
-    for (auto [first, page, most] : {std::tuple{1, 1, 64}, {2, 3, 4}, {3, 1, 2}, {5, 2, 64}, {20, 20, 64}}) {
+    for (auto [first, page, most] :
+         {std::tuple{1, 1, 64}, {2, 3, 4}, {3, 1, 2}, {5, 2, 64}, {20, 20, 64}}) {
       ExpectAsModel(c.bytes, first, page, most, c.what);
       ExpectAsModel(c.bytes + more, first, page, most, std::string(c.what) + ", more after");
     }

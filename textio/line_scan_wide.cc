@@ -8,7 +8,8 @@
 
 #include "textio/line_scan.h"
 
-int PlainRunsWide(const char* p, std::size_t n, int first, int page, std::size_t* ends, int most, int* last);
+int PlainRunsWide(const char* p, std::size_t n, int first, int page, std::size_t* ends, int most,
+                  int* last);
 
 namespace {
 
@@ -34,7 +35,8 @@ static_assert((kLongestPlainLine + 2 - 63) / 64 >= 3);
 // characters holds three whole blocks without a CR, so the search stops at
 // the third such block in a row and leaves what follows to the line by line
 // search.
-void TakeBlocks(const char* p, std::size_t n, int page, std::size_t* ends, int most, int* last, Search* s) {
+void TakeBlocks(const char* p, std::size_t n, int page, std::size_t* ends, int most, int* last,
+                Search* s) {
   const std::size_t start = s->end;
   std::size_t i = start;
   if (i + 65 > n || p[i] == '\n') return;  // a line start with an LF is no plain line
@@ -56,8 +58,10 @@ void TakeBlocks(const char* p, std::size_t n, int page, std::size_t* ends, int m
         _mm256_or_si256(_mm256_xor_si256(cr_low, _mm256_cmpeq_epi8(low_next, lf)),
                         _mm256_xor_si256(cr_high, _mm256_cmpeq_epi8(high_next, lf))),
         _mm256_or_si256(_mm256_cmpeq_epi8(low, eof), _mm256_cmpeq_epi8(high, eof)));
-    std::uint64_t crs = static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(cr_high))) << 32 |
-                        static_cast<std::uint32_t>(_mm256_movemask_epi8(cr_low));
+    std::uint64_t crs =
+        static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(cr_high)))
+            << 32 |
+        static_cast<std::uint32_t>(_mm256_movemask_epi8(cr_low));
     dry = crs == 0 ? dry + 1 : 0;
     if (!_mm256_testz_si256(odd, odd) || dry == 3) break;
     int count = __builtin_popcountll(crs);
@@ -99,7 +103,8 @@ void TakeBlocks(const char* p, std::size_t n, int page, std::size_t* ends, int m
 
 }  // namespace
 
-int PlainRunsWide(const char* p, std::size_t n, int first, int page, std::size_t* ends, int most, int* last) {
+int PlainRunsWide(const char* p, std::size_t n, int first, int page, std::size_t* ends, int most,
+                  int* last) {
   Search s{0, 0, first, 0};
   *last = 0;
   while (s.runs < most) {

@@ -56,7 +56,8 @@ bool TextToNumber(std::string_view text, std::int32_t* value) {
 Text NumberText(std::int32_t value) {
   char digits[12];
   int len = 0;
-  std::uint32_t n = value < 0 ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
+  std::uint32_t n =
+      value < 0 ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
   do {
     digits[len++] = static_cast<char>('0' + n % 10);
     n /= 10;

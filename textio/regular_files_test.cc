@@ -46,18 +46,24 @@ TEST(OnlyRegularFiles, NeverReadWrittenOrDeleted) {
     std::string what;
     std::function<void(const GameTree&, const std::string&)> make;
   } cases[] = {
-      {"a FIFO", [](const GameTree&, const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0666), 0); }},
+      {"a FIFO",
+       [](const GameTree&, const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0666), 0); }},
       {"a link to a FIFO",
        [](const GameTree& t, const std::string& p) {
          ASSERT_EQ(mkfifo(t.Host("PIPE").c_str(), 0666), 0);
          ASSERT_EQ(symlink("PIPE", p.c_str()), 0);
        }},
       {"a link to /dev/null",
-       [](const GameTree&, const std::string& p) { ASSERT_EQ(symlink("/dev/null", p.c_str()), 0); }},
+       [](const GameTree&, const std::string& p) {
+         ASSERT_EQ(symlink("/dev/null", p.c_str()), 0);
+       }},
       {"a link to /dev/zero",
-       [](const GameTree&, const std::string& p) { ASSERT_EQ(symlink("/dev/zero", p.c_str()), 0); }},
+       [](const GameTree&, const std::string& p) {
+         ASSERT_EQ(symlink("/dev/zero", p.c_str()), 0);
+       }},
       {"a socket", [](const GameTree&, const std::string& p) { Socket(p); }},
-      {"a folder", [](const GameTree&, const std::string& p) { ASSERT_EQ(mkdir(p.c_str(), 0777), 0); }},
+      {"a folder",
+       [](const GameTree&, const std::string& p) { ASSERT_EQ(mkdir(p.c_str(), 0777), 0); }},
       {"a link to a folder",
        [](const GameTree&, const std::string& p) { ASSERT_EQ(symlink("DOORS", p.c_str()), 0); }},
   };
@@ -80,7 +86,8 @@ TEST(OnlyRegularFiles, NeverReadWrittenOrDeleted) {
     OpenForWriting(w, name);
     rc = TakeError();
     EXPECT_NE(rc, 0);
-    EXPECT_FALSE(platform::IsNotFound(rc)) << "replacing fails as for a file that may not be written";
+    EXPECT_FALSE(platform::IsNotFound(rc))
+        << "replacing fails as for a file that may not be written";
     if (rc == 0) {
       CloseFile(w);
       TakeError();
@@ -90,12 +97,14 @@ TEST(OnlyRegularFiles, NeverReadWrittenOrDeleted) {
     OpenForAppending(a, name);
     rc = TakeError();
     EXPECT_NE(rc, 0);
-    EXPECT_FALSE(platform::IsNotFound(rc)) << "appending fails as for a file that may not be written";
+    EXPECT_FALSE(platform::IsNotFound(rc))
+        << "appending fails as for a file that may not be written";
 
     DeleteFile(name);
     rc = TakeError();
     EXPECT_NE(rc, 0);
-    EXPECT_FALSE(platform::IsNotFound(rc)) << "deleting fails as for a file that may not be written";
+    EXPECT_FALSE(platform::IsNotFound(rc))
+        << "deleting fails as for a file that may not be written";
 
     EXPECT_EQ(TypeOf(name), type);
     EXPECT_EQ(tree.List(""), listing);

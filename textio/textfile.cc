@@ -70,7 +70,8 @@ void FailAndUndoWrite(TextFile& file, int rc) {
 void NoteAppended(TextFile& file, std::uint64_t start, std::uint64_t end) {
   if (file.ours_start == platform::kAppendInterleaved) return;
   bool none_yet = file.ours_start == file.ours_end;
-  if (start == platform::kAppendInterleaved || (start != end && !none_yet && start != file.ours_end)) {
+  if (start == platform::kAppendInterleaved ||
+      (start != end && !none_yet && start != file.ours_end)) {
     file.ours_start = platform::kAppendInterleaved;
     return;
   }
@@ -242,7 +243,8 @@ std::string_view TakePlainLines(TextFile& file, int* lines) {
   return run;
 }
 
-int TakePlainRuns(TextFile& file, int first, int page, std::string_view* runs, int most, int* last) {
+int TakePlainRuns(TextFile& file, int first, int page, std::string_view* runs, int most,
+                  int* last) {
   *last = 0;
   if (!CanGoOn(file, FileState::kReading)) return 0;
   std::size_t ends[64];

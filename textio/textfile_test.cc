@@ -49,9 +49,13 @@ TEST(ReadLine, LineEndsAndEndOfFile) {
       {"last", V{"last"}},
       {"", V{}},
       {"\x1a", V{}},
-      {"\x1a" "after", V{}},
+      {"\x1a"
+       "after",
+       V{}},
       {"a\r\n\x1a", V{"a"}},
-      {"ab\x1a" "cd\r\nef", V{"ab"}},
+      {"ab\x1a"
+       "cd\r\nef",
+       V{"ab"}},
       {"a\r\x1a\n", V{"a"}},
       {std::string("t\tn\0x\x80\xff\r\n", 9), V{std::string("t\tn\0x\x80\xff", 7)}},
       {std::string(300, 'x') + "\r\nnext", V{std::string(255, 'x'), "next"}},
@@ -73,7 +77,8 @@ TEST(ReadLine, SameAsTheModelOfTheLineRules) {
   // Lines of every length up to past 255, of ordinary characters, control
   // codes and codes above 127, with every kind of line end, falling at every
   // place in the buffer; the last file ends in a Ctrl-Z.
-  const std::string kChars = std::string("abc XYZ\t\x01\x1f\x7f\x80\xfe\xff", 15) + std::string(1, '\0');
+  const std::string kChars =
+      std::string("abc XYZ\t\x01\x1f\x7f\x80\xfe\xff", 15) + std::string(1, '\0');
   const char* kEnds[] = {"\r\n", "\n", "\r", "\n\r"};
   for (unsigned seed = 1; seed <= 3; ++seed) {
     std::mt19937 random(seed);
@@ -83,7 +88,10 @@ TEST(ReadLine, SameAsTheModelOfTheLineRules) {
       for (std::size_t k = 0; k < length; ++k) bytes += kChars[random() % kChars.size()];
       bytes += kEnds[random() % 4];
     }
-    if (seed == 3) bytes += "cut \x1a" "never read\r\n";
+    if (seed == 3)
+      bytes +=
+          "cut \x1a"
+          "never read\r\n";
     EXPECT_EQ(Lines(bytes), orvtest::ModelLines(bytes)) << "seed " << seed;
   }
 }
@@ -104,7 +112,10 @@ TEST(ReadLine, PlainLinesTakenAsTheyStand) {
       if (random() % 50 == 0) bytes += "\t\x01";
       bytes += random() % 20 == 0 ? kOddEnds[random() % 3] : "\r\n";
     }
-    if (seed == 4) bytes += "cut \x1a" "never read\r\n";
+    if (seed == 4)
+      bytes +=
+          "cut \x1a"
+          "never read\r\n";
     std::string expected;
     std::vector<std::string> model = orvtest::ModelLines(bytes);
     for (const std::string& line : model) expected += line + "\r\n";
@@ -260,7 +271,9 @@ TEST(TextFiles, FailedAppendIsTruncatedBack) {
   GameTree tree;
   tree.Write("LOG.TXT", "old\r\n");
   TestSystem sys;
-  sys.fault = [](const orvtest::Call& c) { return c.op == Op::kWrite ? platform::kErrShortWrite : 0; };
+  sys.fault = [](const orvtest::Call& c) {
+    return c.op == Op::kWrite ? platform::kErrShortWrite : 0;
+  };
   UseSystem use(sys);
   TextFile a;
   OpenForAppending(a, tree.Host("LOG.TXT"));
@@ -324,7 +337,8 @@ TEST(TextFiles, TruncationTakesOnlyOurBytes) {
     std::string after;
   } cases[] = {
       {"short write, alone", Op::kWrite, false, kOld},
-      {"short write, then theirs", Op::kWrite, true, kOld + kOurs.substr(0, kOurs.size() / 2) + kTheirs},
+      {"short write, then theirs", Op::kWrite, true,
+       kOld + kOurs.substr(0, kOurs.size() / 2) + kTheirs},
       {"flush fails, alone", Op::kSync, false, kOld},
       {"flush fails, then theirs", Op::kSync, true, kOld + kOurs + kTheirs},
   };
