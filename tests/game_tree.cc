@@ -246,6 +246,18 @@ std::string ReadBytes(const std::string& path) {
 
 }  // namespace
 
+int LockAsAnotherProgram(const std::string& path) {
+  int fd = open(path.c_str(), O_RDWR);
+  struct flock fl = {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  if (fd >= 0 && fcntl(fd, F_SETLK, &fl) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 Ran RunCommand(const std::vector<std::string>& command, const std::string& input,
                const char* drives, const std::string& cwd, const char* path_env,
                const std::function<void()>& in_child) {

@@ -119,6 +119,10 @@ struct Ran {
 Ran RunCommand(const std::vector<std::string>& command, const std::string& input,
                const char* drives, const std::string& cwd, const char* path_env = nullptr,
                const std::function<void()>& in_child = nullptr);
+
+// Opens the host file `path` and takes its write lock, as another program
+// does: the open file, or -1.
+int LockAsAnotherProgram(const std::string& path);
 #endif
 
 // "a\nb\n" as "a\r\nb\r\n": expected console text and files written with CR LF.

@@ -799,20 +799,6 @@ TEST(OtherWriters, DeviceFormsOfTheLordFolderAreRefused) {
 
 #else
 
-// Opens `path` and takes its write lock, as another program does: the open
-// file, or -1.
-int OpenLocked(const std::string& path) {
-  int fd = open(path.c_str(), O_RDWR);
-  struct flock fl = {};
-  fl.l_type = F_WRLCK;
-  fl.l_whence = SEEK_SET;
-  if (fd >= 0 && fcntl(fd, F_SETLK, &fl) != 0) {
-    close(fd);
-    return -1;
-  }
-  return fd;
-}
-
 // A lock that another program holds on the list is waited for: one let go
 // after a second lets the job go on; one held on fails the job after its
 // wait, while the other program still holds it. A job that kept waiting
@@ -841,7 +827,7 @@ TEST(OtherWriters, LockHeldElsewhereIsWaitedForAWhile) {
     pid_t holder = fork();
     if (holder == 0) {
       close(go[1]);
-      if (OpenLocked(path) < 0) _exit(2);
+      if (LockAsAnotherProgram(path) < 0) _exit(2);
       char byte = 1;
       if (write(locked[1], &byte, 1) != 1) _exit(3);
       if (c.let_go) {
@@ -937,7 +923,7 @@ TEST_F(FileLocks, TakenAgainOnTheFileThatReplacedTheLockedOne) {
   if (holder == 0) {
     // Another program: locks the file, then replaces it by a rename and
     // ends, which lets its lock go.
-    if (OpenLocked(path) < 0) _exit(2);
+    if (LockAsAnotherProgram(path) < 0) _exit(2);
     char byte = 1;
     if (write(locked[1], &byte, 1) != 1 || read(go[0], &byte, 1) != 1) _exit(3);
     usleep(100000);  // lets the test start waiting for the lock

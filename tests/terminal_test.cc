@@ -199,17 +199,8 @@ TEST(Terminal, CtrlZAndFgShowThePromptAndLineAgain) {
 // An empty 3RDPARTY.DAT in the tree, its write lock held by the test's own
 // process as another program's: the open file, or -1.
 int LockedList(const GameTree& tree) {
-  const std::string list = std::string(kLord) + "3RDPARTY.DAT";
-  tree.Write(list, "");
-  int fd = open(tree.Host(list).c_str(), O_RDWR);
-  struct flock fl = {};
-  fl.l_type = F_WRLCK;
-  fl.l_whence = SEEK_SET;
-  if (fd >= 0 && fcntl(fd, F_SETLK, &fl) != 0) {
-    close(fd);
-    return -1;
-  }
-  return fd;
+  tree.Write(kList, "");
+  return LockAsAnotherProgram(tree.Host(kList));
 }
 
 // Ctrl-Z while the program waits for a lock, between line reads, and then
