@@ -110,11 +110,6 @@ pid_t TempPid(std::string_view name, std::string_view base) {
 
 }  // namespace
 
-std::string FolderOf(const std::string& path) {
-  std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-}
-
 int KeepAttributes(int fd, const std::string& path, const struct stat& old) {
   struct stat now;
   if (fstat(fd, &now) != 0) return LastError();

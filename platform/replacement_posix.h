@@ -11,9 +11,6 @@
 
 namespace platform {
 
-// The folder part of a host path: "." when it has none, "/" for the root.
-std::string FolderOf(const std::string& path);
-
 // Gives the new file `fd` everything of the old file `path` (whose status is
 // `old`) but its bytes: owner and group, or the group alone when the owner
 // cannot be kept; every extended attribute (the DOS attributes that

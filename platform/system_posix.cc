@@ -117,16 +117,6 @@ bool BeginsWithFolder(const std::string& path, std::string* root) {
 
 bool ReadOnly(const struct stat& st) { return (st.st_mode & S_IWUSR) == 0; }
 
-int SyncFolderOf(const std::string& path) {
-  std::string folder = FolderOf(path);
-  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return LastError();
-  int rc = fsync(fd) == 0 ? 0 : LastError();
-  close(fd);
-  // Some file systems cannot sync a folder; the rename itself is done.
-  return rc == EINVAL ? 0 : rc;
-}
-
 // A path for calls that take one and reach the found file itself: the
 // system's own name of its descriptor, or its host path where /proc is
 // missing.
@@ -353,22 +343,18 @@ class PosixFiles : public Files {
     // An interrupt between the rename and the unregistering removes a name
     // that is gone: the file is in place.
     Pending* p = PendingOf(r);
-    if (p == nullptr) {
-      if (rename(r.temp.c_str(), r.target.c_str()) != 0)
-        return ReportFileError(r.target, LastError());
-    } else {
-      Folder& folder = *p->folder;
-      if (renameat(folder.fd, LastComponent(r.temp).c_str(), folder.fd, p->leaf.c_str()) != 0)
-        return ReportFileError(r.target, LastError());
-      if (folder.listed && !Contains(folder.names, p->leaf)) folder.names.push_back(p->leaf);
-    }
+    if (p == nullptr) return EINVAL;  // no replacement this system made
+    Folder& folder = *p->folder;
+    if (renameat(folder.fd, LastComponent(r.temp).c_str(), folder.fd, p->leaf.c_str()) != 0)
+      return ReportFileError(r.target, LastError());
+    if (folder.listed && !Contains(folder.names, p->leaf)) folder.names.push_back(p->leaf);
     UnregisterTemp(r.temp.c_str());
     return 0;
   }
 
   int SyncFolder(const Replacement& r) override {
     Pending* p = PendingOf(r);
-    if (p == nullptr) return SyncFolderOf(r.target);
+    if (p == nullptr) return EINVAL;
     int fd = walker_.ReadFd(*p->folder);
     int rc = fd < 0 ? LastError() : fsync(fd) == 0 ? 0 : LastError();
     DropPending(p);
@@ -397,9 +383,7 @@ class PosixFiles : public Files {
   void DiscardReplacement(FileId file, const Replacement& r) override {
     if (file != kNoFile) close(static_cast<int>(file));
     Pending* p = PendingOf(r);
-    if (p == nullptr) {
-      unlink(r.temp.c_str());
-    } else {
+    if (p != nullptr) {
       unlinkat(p->folder->fd, LastComponent(r.temp).c_str(), 0);
       DropPending(p);
     }
