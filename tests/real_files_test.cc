@@ -141,6 +141,12 @@ std::string AccessAcl(std::uint16_t user_perm = 6) {
   return acl;
 }
 
+// Sets the extended attribute `name` of the host file `path` to `value`: 0,
+// or the error number.
+int SetXattr(const std::string& path, const char* name, const std::string& value) {
+  return setxattr(path.c_str(), name, value.data(), value.size(), 0) == 0 ? 0 : errno;
+}
+
 // Who runs a case: anyone, root (who may give files other owners), or the
 // ordinary user kUser (whose ids root drops to).
 enum class Who { kAnyone, kRoot, kUser };
@@ -186,14 +192,11 @@ TEST(RealFiles, LinksSpecialFilesAndPermissions) {
       t.Write(kList, kOthers);
       if (rel != kList) t.Write(rel, settings_before);
       ASSERT_EQ(chmod(t.Host(rel).c_str(), 0640), 0);
-      std::string acl = AccessAcl();
       if (own_acl) {
-        ASSERT_EQ(
-            setxattr(t.Host(rel).c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0), 0);
+        ASSERT_EQ(SetXattr(t.Host(rel), "system.posix_acl_access", AccessAcl()), 0);
       }
-      acl = AccessAcl(4);
       std::string folder = t.Host(rel.substr(0, rel.rfind('/') + 1));
-      ASSERT_EQ(setxattr(folder.c_str(), "system.posix_acl_default", acl.data(), acl.size(), 0), 0);
+      ASSERT_EQ(SetXattr(folder, "system.posix_acl_default", AccessAcl(4)), 0);
     };
   };
   // The replaced file has the ACL the old one had, or none, and its mode.
@@ -429,11 +432,8 @@ TEST(RealFiles, LinksSpecialFilesAndPermissions) {
          t.Write(kCfg, settings_before);
          ASSERT_EQ(chown(t.Host(kCfg).c_str(), kUserId, kShared), 0);
          chmod(t.Host(kCfg).c_str(), 0640);
-         ASSERT_EQ(setxattr(t.Host(kCfg).c_str(), "user.DOSATTRIB", "0x21", 4, 0), 0);
-         std::string acl = AccessAcl();
-         ASSERT_EQ(
-             setxattr(t.Host(kCfg).c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0),
-             0);
+         ASSERT_EQ(SetXattr(t.Host(kCfg), "user.DOSATTRIB", "0x21"), 0);
+         ASSERT_EQ(SetXattr(t.Host(kCfg), "system.posix_acl_access", AccessAcl()), 0);
        },
        {"DEFAULTS"},
        "",
@@ -446,11 +446,9 @@ TEST(RealFiles, LinksSpecialFilesAndPermissions) {
        [&](const GameTree& t) {
          t.Write(kCfg, settings_before);
          ASSERT_EQ(chown(t.Host(kCfg).c_str(), 0, kShared), 0);
-         ASSERT_EQ(setxattr(t.Host(kCfg).c_str(), "user.DOSATTRIB", "0x21", 4, 0), 0);
-         std::string acl = AccessAcl();  // the user may write it by the ACL's entry
-         ASSERT_EQ(
-             setxattr(t.Host(kCfg).c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0),
-             0);
+         ASSERT_EQ(SetXattr(t.Host(kCfg), "user.DOSATTRIB", "0x21"), 0);
+         // The user may write it by the ACL's entry.
+         ASSERT_EQ(SetXattr(t.Host(kCfg), "system.posix_acl_access", AccessAcl()), 0);
        },
        {"DEFAULTS"},
        "",
