@@ -4,7 +4,11 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+#if __has_include(<linux/openat2.h>)
+#include <linux/openat2.h>
+#endif
 
 #include <cerrno>
 #include <cstring>
@@ -12,13 +16,15 @@
 #include "base/chars.h"
 
 namespace platform {
-namespace {
 
-struct Part {
+struct WalkPart {
   std::string name;
   bool dos;  // may be matched case-insensitively
 };
 
+namespace {
+
+using Part = WalkPart;
 // The parts still to walk, the next one last.
 using Todo = std::vector<Part>;
 
@@ -43,6 +49,27 @@ void PushFront(Todo* todo, std::string_view path, bool dos) {
   if (n == 0 || n == static_cast<ssize_t>(sizeof buf)) return ENAMETOOLONG;
   to->assign(buf, static_cast<std::size_t>(n));
   return 0;
+}
+
+// The folder `host` (an absolute path) opened as a path only in one call
+// that refuses every link on the way, or -1: then the caller walks it a
+// folder at a time. A system without the call is asked once.
+int OpenFolderWithoutLinks(const std::string& host) {
+#if defined(SYS_openat2) && defined(RESOLVE_NO_SYMLINKS)
+  static bool missing = false;
+  if (missing) return -1;
+  struct open_how how;
+  std::memset(&how, 0, sizeof how);
+  how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+  how.resolve = RESOLVE_NO_SYMLINKS;
+  long fd = syscall(SYS_openat2, AT_FDCWD, host.c_str(), &how, sizeof how);
+  if (fd < 0 && (errno == ENOSYS || errno == EPERM || errno == EINVAL || errno == E2BIG))
+    missing = true;
+  return fd < 0 ? -1 : static_cast<int>(fd);
+#else
+  (void)host;
+  return -1;
+#endif
 }
 
 [[gnu::noinline]] int CurrentFolder(std::string* cwd) {
@@ -183,6 +210,36 @@ std::shared_ptr<Folder> Walker::Root() {
   return slot;
 }
 
+std::shared_ptr<Folder> Walker::FolderAtOnce(std::vector<WalkPart>* todo) {
+  if (todo->size() < 2) return nullptr;
+  std::string host;
+  for (std::size_t i = todo->size() - 1; i > 0; --i) {
+    const std::string& name = (*todo)[i].name;
+    if (name == "." || name == "..") return nullptr;
+    host += '/';
+    host += name;
+  }
+  std::shared_ptr<Folder> at;
+  if (std::shared_ptr<Folder>* known = FindFolder(host)) {
+    at = *known;
+  } else {
+    int fd = OpenFolderWithoutLinks(host);
+    struct stat st;
+    if (fd < 0) return nullptr;
+    if (fstat(fd, &st) != 0) {
+      close(fd);
+      return nullptr;
+    }
+    at = std::make_shared<Folder>();
+    at->host = std::move(host);
+    at->fd = fd;
+    at->st = st;
+    folders_.push_back(at);
+  }
+  todo->resize(1);
+  return at;
+}
+
 std::shared_ptr<Folder> Walker::Open(const std::shared_ptr<Folder>& parent, const std::string& name,
                                      int fd, const struct stat& st) {
   std::string host = name == ".." ? ParentOf(parent->host) : Joined(parent->host, name);
@@ -226,7 +283,8 @@ int Walker::Find(const std::string& key, const std::string& start,
   } else {
     PushFront(&todo, start, false);
   }
-  std::shared_ptr<Folder> at = Root();
+  std::shared_ptr<Folder> at = FolderAtOnce(&todo);
+  if (at == nullptr) at = Root();
   if (at == nullptr) return errno != 0 ? errno : EIO;
   bool root = AsRoot();
   int hops = 0;

@@ -55,6 +55,9 @@ struct Found {
   int lock = -1;               // the descriptor that holds the file's lock, while it does
 };
 
+// A part of a path still to walk (walk_posix.cc).
+struct WalkPart;
+
 // What a run is about to do with a found entry.
 enum class Deed { kRead, kWrite, kReplace, kCreate, kRemove };
 
@@ -86,6 +89,10 @@ class Walker {
   std::shared_ptr<Folder> Open(const std::shared_ptr<Folder>& parent, const std::string& name,
                                int fd, const struct stat& st);
   std::shared_ptr<Folder> Root();
+  // The folder of the last part of `todo` when no part before it is a link,
+  // "." or "..": found before in this job, or opened in one call; `todo` is
+  // then left with its last part alone. Null when it must be walked.
+  std::shared_ptr<Folder> FolderAtOnce(std::vector<WalkPart>* todo);
   // The folder of this host path found in this job, or null; the place for
   // it, empty when new.
   std::shared_ptr<Folder>* FindFolder(const std::string& host);
