@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/chars.h"
 #include "common/file_names.h"
 #include "common/helpers.h"
 #include "common/module_strings.h"
@@ -144,7 +145,25 @@ ListOutcome ChangeIgmList(const Text& path,
   return outcome;
 }
 
+namespace {
+
+// Whether "ORVELT" stands in `line` in any case: both ways of naming the
+// module hold it, and most lines of a busy list are turned away by this
+// look alone, without an upper-cased copy.
+bool NamesOrvelt(std::string_view line) {
+  constexpr std::string_view kWord = "ORVELT";
+  for (std::size_t at = 0; at + kWord.size() <= line.size(); ++at) {
+    std::size_t k = 0;
+    while (k < kWord.size() && UpperChar(line[at + k]) == kWord[k]) ++k;
+    if (k == kWord.size()) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool IsModuleEntry(std::string_view line) {
+  if (!NamesOrvelt(line)) return false;
   Text upper = UpperCase(line);
   std::string_view u = upper;
   if (u.find(kGameProgramFileName) != std::string_view::npos) return true;

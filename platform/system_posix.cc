@@ -485,9 +485,11 @@ class PosixFiles : public Files {
   int Find(std::string_view name, bool fresh, bool follow_last, Found** f) {
     const char* entries = std::getenv("DOS_DRIVES");
     std::string drives_now = entries == nullptr ? "" : entries;
-    if (drives_now != drives_seen_) {
+    if (drives_now != drives_seen_ || !drives_parsed_) {
       walker_.EndJob();
       drives_seen_ = drives_now;
+      drives_ = ParseDriveMap(drives_now);
+      drives_parsed_ = true;
     }
     std::string key = UpperKey(name, follow_last);
     if (!fresh) {
@@ -498,8 +500,7 @@ class PosixFiles : public Files {
     }
     std::string start;
     std::vector<std::string> parts;
-    if (int rc = SplitDosName(name, ParseDriveMap(drives_now), own_folders, &start, &parts))
-      return rc;
+    if (int rc = SplitDosName(name, drives_, own_folders, &start, &parts)) return rc;
     std::string why;
     int rc = walker_.Find(key, start, parts, follow_last, f, &why);
     if (rc == kErrRefused) ReportOnStderr(why);
@@ -540,6 +541,8 @@ class PosixFiles : public Files {
 
   Walker walker_;
   std::string drives_seen_;
+  DriveMap drives_;  // drives_seen_ parsed, once drives_parsed_
+  bool drives_parsed_ = false;
   std::vector<Pending> pending_;
 };
 
@@ -599,8 +602,10 @@ class PosixProcess : public Process {
 
 int LastError() { return errno != 0 ? errno : EIO; }
 
+// Never destroyed: the folders and files a job holds are let go by the
+// system when the process ends, without a close for each.
 Files& HostFiles() {
-  static PosixFiles host;
+  static PosixFiles& host = *new PosixFiles;
   return host;
 }
 

@@ -15,10 +15,13 @@
 
 namespace {
 
-// The catalogue row whose name is exactly `key`, or 0.
+// The catalogue row whose name is exactly `key`, or 0. The first letter
+// sorts out most rows before a name's length is taken.
 int FindSetting(std::string_view key) {
+  if (key.empty()) return 0;
   for (int i = 1; i <= SettingCount(); ++i) {
-    if (key == SettingName(i)) return i;
+    const char* name = SettingName(i);
+    if (name[0] == key[0] && key == name) return i;
   }
   return 0;
 }
