@@ -148,14 +148,22 @@ ListOutcome ChangeIgmList(const Text& path,
 namespace {
 
 // Whether "ORVELT" stands in `line` in any case: both ways of naming the
-// module hold it, and most lines of a busy list are turned away by this
-// look alone, without an upper-cased copy.
+// module hold it, and this look alone turns away most lines of a busy list
+// without an upper-cased copy. The search goes by the word's V, a letter
+// other modules' lines seldom hold, in each case.
 bool NamesOrvelt(std::string_view line) {
   constexpr std::string_view kWord = "ORVELT";
-  for (std::size_t at = 0; at + kWord.size() <= line.size(); ++at) {
-    std::size_t k = 0;
-    while (k < kWord.size() && UpperChar(line[at + k]) == kWord[k]) ++k;
-    if (k == kWord.size()) return true;
+  constexpr std::size_t kV = 2;  // where the V stands in the word
+  for (char v : {'V', 'v'}) {
+    for (std::size_t at = kV; at + kWord.size() - kV <= line.size(); ++at) {
+      const void* hit =
+          std::memchr(line.data() + at, v, line.size() - (kWord.size() - kV) - at + 1);
+      if (hit == nullptr) break;
+      at = static_cast<std::size_t>(static_cast<const char*>(hit) - line.data());
+      std::size_t k = 0;
+      while (k < kWord.size() && UpperChar(line[at - kV + k]) == kWord[k]) ++k;
+      if (k == kWord.size()) return true;
+    }
   }
   return false;
 }
