@@ -11,10 +11,14 @@ Text AskWithDefault(std::string_view question, TextPiece default_answer) {
   return answer.empty() ? Text(default_answer) : answer;
 }
 
-Text TrimBlanks(TextPiece piece) {
-  std::string_view& text = piece.chars;
+std::string_view TrimmedView(std::string_view text) {
   while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
   while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  return text;
+}
+
+Text TrimBlanks(TextPiece piece) {
+  piece.chars = TrimmedView(piece.chars);
   return piece;
 }
 

@@ -19,8 +19,8 @@ namespace {
 // sorts out most rows before a name's length is taken.
 int FindSetting(std::string_view key) {
   if (key.empty()) return 0;
-  for (int i = 1; i <= SettingCount(); ++i) {
-    const char* name = SettingName(i);
+  for (int i = 1; i <= kSettingCount; ++i) {
+    const char* name = SettingsCatalogue[i - 1].name;
     if (name[0] == key[0] && key == name) return i;
   }
   return 0;
@@ -62,16 +62,16 @@ bool LoadSettings(TextPiece path, Settings& settings, LoadProblem* problem) {
       how = LoadProblem::kUnreadable;
       break;
     }
-    line = TrimBlanks(line);
-    if (line.empty() || line[0] == ';' || line[0] == '#') continue;
+    std::string_view text = TrimmedView(line.view());
+    if (text.empty() || text[0] == ';' || text[0] == '#') continue;
 
-    std::size_t equals = line.view().find('=');
+    std::size_t equals = text.find('=');
     if (equals == std::string_view::npos) {
       return Fault(file,
                    Join({kSettingsFileName, " line ", NumberText(line_number), ": no \"=\"."}));
     }
-    Text key = UpperCase(TrimBlanks(line.view().substr(0, equals)));
-    Text value = UpperCase(TrimBlanks(line.view().substr(equals + 1)));
+    Text key = UpperCase(TrimmedView(text.substr(0, equals)));
+    Text value = UpperCase(TrimmedView(text.substr(equals + 1)));
 
     int row = FindSetting(key);
     if (row == 0) {
