@@ -19,6 +19,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -602,11 +603,13 @@ class PosixProcess : public Process {
 
 int LastError() { return errno != 0 ? errno : EIO; }
 
-// Never destroyed: the folders and files a job holds are let go by the
-// system when the process ends, without a close for each.
+// Made in static storage and never destroyed: the folders and files a job
+// holds are let go by the system when the process ends, without a close for
+// each, and the record takes no room on the heap.
 Files& HostFiles() {
-  static PosixFiles& host = *new PosixFiles;
-  return host;
+  alignas(PosixFiles) static unsigned char place[sizeof(PosixFiles)];
+  static PosixFiles* host = new (place) PosixFiles;
+  return *host;
 }
 
 Process& HostProcess() {
