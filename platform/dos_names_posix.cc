@@ -168,7 +168,6 @@ std::vector<OwnFolder> OwnFolders(std::string_view host_program_path, const Driv
   folder.host = d >= 0 ? drives.root[d] : "/";
   std::vector<std::string> names = Split(host_program_path.substr(root_len + 1), '/');
   if (!names.empty()) names.pop_back();  // the program itself
-  own.reserve(names.size() + 1);
   own.push_back(folder);
   for (const std::string& n : names) {
     folder.parts.push_back(d >= 0 ? UpperAll(n) : n);

@@ -19,7 +19,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -603,13 +602,11 @@ class PosixProcess : public Process {
 
 int LastError() { return errno != 0 ? errno : EIO; }
 
-// Made in static storage and never destroyed: the folders and files a job
-// holds are let go by the system when the process ends, without a close for
-// each, and the record takes no room on the heap.
+// Never destroyed: the folders and files a job holds are let go by the
+// system when the process ends, without a close for each.
 Files& HostFiles() {
-  alignas(PosixFiles) static unsigned char place[sizeof(PosixFiles)];
-  static PosixFiles* host = new (place) PosixFiles;
-  return *host;
+  static PosixFiles& host = *new PosixFiles;
+  return host;
 }
 
 Process& HostProcess() {

@@ -274,7 +274,6 @@ int Walker::Find(const std::string& key, const std::string& start,
     f.asked += part;
   }
   Todo todo;
-  todo.reserve(16);  // room for most paths' parts at once
   for (auto p = parts.rbegin(); p != parts.rend(); ++p)
     PushFront(&todo, *p, true);  // a part may hold slashes
   if (start.empty()) {
