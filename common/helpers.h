@@ -12,6 +12,7 @@
 Text AskWithDefault(std::string_view question, TextPiece default_answer);
 // Removes characters of codes 0 to 32 from both ends.
 Text TrimBlanks(TextPiece text);
+// The same, as a view into `text`: nothing is copied.
 std::string_view TrimmedView(std::string_view text);
 // a-z made capital; nothing else changes.
 Text UpperCase(TextPiece text);

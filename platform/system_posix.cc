@@ -485,11 +485,10 @@ class PosixFiles : public Files {
   int Find(std::string_view name, bool fresh, bool follow_last, Found** f) {
     const char* entries = std::getenv("DOS_DRIVES");
     std::string drives_now = entries == nullptr ? "" : entries;
-    if (drives_now != drives_seen_ || !drives_parsed_) {
+    if (drives_now != drives_seen_) {
       walker_.EndJob();
       drives_seen_ = drives_now;
       drives_ = ParseDriveMap(drives_now);
-      drives_parsed_ = true;
     }
     std::string key = UpperKey(name, follow_last);
     if (!fresh) {
@@ -541,8 +540,7 @@ class PosixFiles : public Files {
 
   Walker walker_;
   std::string drives_seen_;
-  DriveMap drives_;  // drives_seen_ parsed, once drives_parsed_
-  bool drives_parsed_ = false;
+  DriveMap drives_;  // drives_seen_ parsed: no drive for the empty value
   std::vector<Pending> pending_;
 };
 

@@ -224,8 +224,8 @@ std::shared_ptr<Folder> Walker::FolderAtOnce(std::vector<WalkPart>* todo) {
     at = *known;
   } else {
     int fd = OpenFolderWithoutLinks(host);
-    struct stat st;
     if (fd < 0) return nullptr;
+    struct stat st;
     if (fstat(fd, &st) != 0) {
       close(fd);
       return nullptr;
