@@ -305,25 +305,29 @@ TEST(InstallCheck, AValidFileWhoseReadFailsPartWayIsLeftAndTheRunEnds) {
   }
 }
 
-TEST(InstallCheck, AMissingFileIsWrittenThroughTheFileLayer) {
-  GameTree tree;
-  TestSystem sys;
-  std::vector<Call> calls;
-  sys.fault = [&](const Call& c) {
-    calls.push_back(c);
-    return 0;
-  };
-  tree.RunInProcess(sys, {"INSTALL"});
-  EXPECT_EQ(tree.Read(kCfg), kDefaultFile);
-  // It was looked for twice (start-up and the check), then written once.
-  int opens = 0, creates = 0;
-  for (const Call& c : calls) {
-    if (!NamesSettingsFile(c)) continue;
-    opens += c.op == Op::kOpenRead;
-    creates += c.op == Op::kCreate;
+// The job reads ORVELT.CFG once, at start-up, and its check goes by what that
+// read found: a missing file is then written once, a valid one not at all.
+TEST(InstallCheck, TheFileIsReadOnceAndWrittenOnlyWhenMissing) {
+  for (bool present : {false, true}) {
+    GameTree tree;
+    if (present) tree.Write(kCfg, kDefaultFile);
+    TestSystem sys;
+    std::vector<Call> calls;
+    sys.fault = [&](const Call& c) {
+      calls.push_back(c);
+      return 0;
+    };
+    tree.RunInProcess(sys, {"INSTALL"});
+    EXPECT_EQ(tree.Read(kCfg), kDefaultFile);
+    int opens = 0, creates = 0;
+    for (const Call& c : calls) {
+      if (!NamesSettingsFile(c)) continue;
+      opens += c.op == Op::kOpenRead;
+      creates += c.op == Op::kCreate;
+    }
+    EXPECT_EQ(opens, 1) << (present ? "present" : "missing");
+    EXPECT_EQ(creates, present ? 0 : 1) << (present ? "present" : "missing");
   }
-  EXPECT_EQ(opens, 2);
-  EXPECT_EQ(creates, 1);
 }
 
 TEST(InstallCheck, AMissingOrInvalidFileThatCannotBeWrittenEndsTheRun) {

@@ -35,10 +35,14 @@ int Defaults() {
   return kExitOk;
 }
 
-int Install(const std::vector<std::string_view>& words) {
-  // A file that is there but could not be read is refused the save, and the
-  // install does not go on.
-  if (!LoadSetupSettings() && !SaveSetupSettings()) return kExitFailed;
+// `as_read` is what the start-up load made of ORVELT.CFG, and `loaded` its
+// outcome: the job reads the file once. A file that is there but could not
+// be read is refused the save, and the install does not go on.
+int Install(const std::vector<std::string_view>& words, bool loaded, const Settings& as_read) {
+  if (!loaded) {
+    SetupSettings = as_read;
+    if (!SaveSetupSettings()) return kExitFailed;
+  }
   return InstallIntoLord(LordFolderWord(words)) ? kExitOk : kExitFailed;
 }
 
@@ -51,8 +55,12 @@ int Run(const std::vector<std::string_view>& words) {
   Text command = UpperCase(words.size() >= 2 ? Text(words[1]) : Text());
   // DEFAULTS writes the defaults whatever the file holds: it is not read.
   if (command == "DEFAULTS") return Defaults();
-  if (!LoadSetupSettings()) SetDefaults(SetupSettings);
-  if (command == "INSTALL") return Install(words);
+  bool loaded = LoadSetupSettings();
+  // A file that failed part way leaves the values read before the fault;
+  // INSTALL writes those, and every other job starts from the defaults.
+  Settings as_read = SetupSettings;
+  if (!loaded) SetDefaults(SetupSettings);
+  if (command == "INSTALL") return Install(words, loaded, as_read);
   if (command == "UNINSTALL") return Uninstall(words);
   RunMenu();
   return kExitOk;
