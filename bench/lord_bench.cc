@@ -1,4 +1,4 @@
-// Benchmarks of LORD's module list: LoadIgmList and the IsModuleEntry scan of
+// Benchmarks of LORD's module list: LoadIgmList and the NextModuleEntry scan of
 // a full list of 250 lines, and the install into a list of 248 lines and the
 // uninstall from a list of 250, each started afresh from the same file. Both
 // write the list back with a flush to disk, so they measure the disk too.
@@ -42,20 +42,19 @@ BENCHMARK(BM_LoadIgmList)->Unit(benchmark::kMicrosecond);
 
 // The scan that both install and uninstall make: every line of a full list
 // that holds no entry of this module.
-void BM_IsModuleEntryScan(benchmark::State& state) {
+void BM_NextModuleEntryScan(benchmark::State& state) {
   BenchTree tree;
   ReservedList reserved;
   tree.Write(kListFile, orvbench::ModuleList(kIgmCapacity, false));
   if (!LoadIgmList(kDosListFile)) return state.SkipWithError("the list did not load");
   for (auto _ : state) {
-    int found = 0;
-    for (int k = 0; k < IgmList.count; ++k) found += IsModuleEntry(IgmLine(k)) ? 1 : 0;
+    int found = NextModuleEntry(0);
     benchmark::DoNotOptimize(found);
-    if (found != 0) state.SkipWithError("an entry where there is none");
+    if (found != IgmList.count) state.SkipWithError("an entry where there is none");
   }
   state.SetItemsProcessed(state.iterations() * kIgmCapacity);
 }
-BENCHMARK(BM_IsModuleEntryScan)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NextModuleEntryScan)->Unit(benchmark::kMicrosecond);
 
 void BM_InstallIntoLord(benchmark::State& state) {
   BenchTree tree;

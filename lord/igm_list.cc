@@ -81,7 +81,13 @@ bool LoadIgmList(TextPiece path, const FileLock& lock) {
   TextFile file;
   OpenLockedForReading(file, path, lock);
   if (TakeError() != 0) return false;
-  while (!AtEnd(file) && IgmList.count < kIgmCapacity) {
+  while (IgmList.count < kIgmCapacity) {
+    std::string_view whole;
+    if (TakeBufferedLine(file, &whole)) {
+      AddIgmLine(whole);
+      continue;
+    }
+    if (AtEnd(file)) break;
     bool long_line = false;
     Text line = ReadLine(file, &long_line);
     if (ErrorPending()) break;
@@ -100,10 +106,7 @@ namespace {
 
 bool WriteIgmList(TextFile& file) {
   if (TakeError() != 0) return false;
-  for (int k = 0; k < IgmList.count; ++k) {
-    WriteText(file, IgmLine(k));
-    WriteLineEnd(file);
-  }
+  for (int k = 0; k < IgmList.count; ++k) WriteLine(file, IgmLine(k));
   CloseFile(file);
   return !ErrorPending();
 }
@@ -179,6 +182,33 @@ bool IsModuleEntry(std::string_view line) {
   // counts only beside this copy's own folder.
   bool word = u.find("ORVELT ") != std::string_view::npos || u.ends_with("ORVELT");
   return word && u.find(UpperCase(GameFolder).view()) != std::string_view::npos;
+}
+
+int NextModuleEntry(int from) {
+  // Only a line with a V or v in it can name the module: the whole table is
+  // searched for the next of each, and a line is looked at only where one
+  // lies. Most lines of a busy list hold neither.
+  const char* chars = IgmList.chars;
+  const std::size_t end = LineStart(IgmList.count);
+  auto next = [&](char letter, std::size_t at) {
+    const void* hit = std::memchr(chars + at, letter, end - at);
+    return hit == nullptr ? end : static_cast<std::size_t>(static_cast<const char*>(hit) - chars);
+  };
+  int k = from;
+  std::size_t at = LineStart(k);
+  std::size_t upper = next('V', at);
+  std::size_t lower = next('v', at);
+  while (k < IgmList.count) {
+    std::size_t hit = std::min(upper, lower);
+    if (hit == end) break;
+    while (IgmList.ends[k] <= hit) ++k;  // the line that holds it
+    if (IsModuleEntry(IgmLine(k))) return k;
+    at = IgmList.ends[k];
+    ++k;
+    if (upper < at) upper = next('V', at);
+    if (lower < at) lower = next('v', at);
+  }
+  return IgmList.count;
 }
 
 Text ModuleEntryLine(TextPiece folder) {

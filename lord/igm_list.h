@@ -50,6 +50,9 @@ bool SaveIgmList(TextPiece path);
 // while it still has the stamp `as_read`; *changed tells when it had not.
 bool SaveIgmList(TextPiece path, const platform::FileStamp& as_read, bool* changed);
 bool IsModuleEntry(std::string_view line);
+// The first line from line `from` on for which IsModuleEntry holds;
+// IgmList.count when there is none.
+int NextModuleEntry(int from);
 
 // What one load, decision and save of the list came to.
 enum class ListOutcome {

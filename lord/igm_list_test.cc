@@ -71,6 +71,41 @@ TEST_F(IgmListTest, IsModuleEntry) {
   for (const Case& c : cases) EXPECT_EQ(IsModuleEntry(c.line), c.entry) << c.line;
 }
 
+// Every list of up to five lines of these kinds: the table-wide search finds,
+// from each line on, the line a look at every line would find.
+TEST_F(IgmListTest, NextModuleEntryFindsWhatEveryLineShows) {
+  const std::string kinds[] = {
+      "",                              // no letter at all
+      "V",                             // the letter alone, first and last
+      "a vv",                          // the other case, twice
+      "c:\\games\\mod\\orvelt.exe *",  // an entry, in lower case
+      "ORVELT.EXE",                    // an entry whose V is the table's third byte
+      "D:\\OLD\\ORVELT *",             // the word, but not an entry
+      "plain",                         // neither letter
+  };
+  constexpr int kKinds = 7;
+  for (int length = 0; length <= 5; ++length) {
+    int combinations = 1;
+    for (int i = 0; i < length; ++i) combinations *= kKinds;
+    for (int code = 0; code < combinations; ++code) {
+      IgmList.count = 0;
+      std::vector<std::string> lines;
+      for (int i = 0, c = code; i < length; ++i, c /= kKinds) {
+        lines.push_back(kinds[c % kKinds]);
+        AddIgmLine(lines.back());
+      }
+      for (int from = 0; from <= length; ++from) {
+        int expected = from;
+        while (expected < length && !IsModuleEntry(lines[static_cast<std::size_t>(expected)])) {
+          ++expected;
+        }
+        ASSERT_EQ(NextModuleEntry(from), expected)
+            << "list " << code << " of " << length << " lines, from " << from;
+      }
+    }
+  }
+}
+
 TEST_F(IgmListTest, ModuleEntryLine) {
   struct Case {
     std::string game;

@@ -31,9 +31,7 @@ constexpr std::string_view kNewsLine2 = "                                 `2-`0=
 
 ListOutcome AddEntry(const Text& path, const Text& entry, const FileLock& lock) {
   if (!LoadIgmList(path, lock)) return ListOutcome::kUnreadable;
-  for (int k = 0; k < IgmList.count; ++k) {
-    if (IsModuleEntry(IgmLine(k))) return ListOutcome::kAlreadyIn;
-  }
+  if (NextModuleEntry(0) < IgmList.count) return ListOutcome::kAlreadyIn;
   // No room for the pair, or a file that was not read whole: writing it back
   // would lose the lines the table could not hold.
   if (IgmList.count + 2 > kIgmCapacity || IgmList.cut) return ListOutcome::kTooLong;

@@ -16,14 +16,10 @@ ListOutcome RemoveEntries(const Text& path, const FileLock& lock) {
   // file that was not read whole is left alone.
   if (IgmList.cut) return ListOutcome::kTooLong;
   bool found = false;
-  int k = 0;
-  while (k < IgmList.count) {
-    if (!IsModuleEntry(IgmLine(k))) {
-      ++k;
-      continue;
-    }
-    RemoveIgmLines(k, 2);  // the entry and the line after it, when there is one;
-                           // the line moved into place k is tested next
+  // The entry and the line after it, when there is one; the line moved into
+  // place k is tested next.
+  for (int k = NextModuleEntry(0); k < IgmList.count; k = NextModuleEntry(k)) {
+    RemoveIgmLines(k, 2);
     found = true;
   }
   if (!found) return ListOutcome::kNotIn;

@@ -36,11 +36,6 @@ constexpr GroupComment kGroups[] = {
     {24, "; places on (yes) or off (no); NEWS = write to LORD's daily happenings"},
 };
 
-void WriteLine(TextFile& file, std::string_view text) {
-  WriteText(file, text);
-  WriteLineEnd(file);
-}
-
 }  // namespace
 
 bool SaveSettings(TextPiece path, const Settings& settings) {

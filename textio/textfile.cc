@@ -119,6 +119,19 @@ int Peek(TextFile& file) {
   return static_cast<unsigned char>(file.buf[0]);
 }
 
+// TakeBufferedLine for a file that may be read.
+bool TakeWholeLine(TextFile& file, std::string_view* line) {
+  const char* p = file.buf + file.pos;
+  std::size_t avail = file.fill - file.pos;
+  std::size_t k = StopAt(p, std::min(avail, Text::kMax));
+  // The byte after the stop must be in the buffer too: a CR may be the
+  // first half of a CR LF.
+  if (k >= Text::kMax || k + 1 >= avail || p[k] == kCtrlZ) return false;
+  *line = std::string_view(p, k);
+  file.pos += k + (p[k] == '\r' && p[k + 1] == '\n' ? 2 : 1);
+  return true;
+}
+
 }  // namespace
 
 Text SystemName(std::string_view name) {
@@ -199,15 +212,10 @@ Text ReadLine(TextFile& file, bool* cut) {
   if (cut != nullptr) *cut = false;
   if (!CanGoOn(file, FileState::kReading)) return line;
   // Most lines lie in the buffer whole, with their line end.
-  {
-    const char* p = file.buf + file.pos;
-    std::size_t avail = file.fill - file.pos;
-    std::size_t k = StopAt(p, std::min(avail, Text::kMax));
-    if (k < Text::kMax && k + 1 < avail && p[k] != kCtrlZ) {
-      line += std::string_view(p, k);
-      file.pos += k + (p[k] == '\r' && p[k + 1] == '\n' ? 2 : 1);
-      return line;
-    }
+  std::string_view whole;
+  if (TakeWholeLine(file, &whole)) {
+    line += whole;
+    return line;
   }
   // The line's characters, as many of the buffered bytes at a time as fit.
   while (line.size() < Text::kMax && Peek(file) >= 0) {
@@ -233,6 +241,10 @@ Text ReadLine(TextFile& file, bool* cut) {
   }
   if (pending != 0) line.clear();
   return line;
+}
+
+bool TakeBufferedLine(TextFile& file, std::string_view* line) {
+  return CanGoOn(file, FileState::kReading) && TakeWholeLine(file, line);
 }
 
 std::string_view TakePlainLines(TextFile& file, int* lines) {
@@ -284,6 +296,23 @@ void WriteText(TextFile& file, std::string_view text) {
 }
 
 void WriteLineEnd(TextFile& file) { WriteText(file, "\r\n"); }
+
+void WriteLine(TextFile& file, std::string_view text) {
+  // A replacement's line that fits the buffer goes in with its line end in
+  // one copy; anything else as two writes.
+  std::size_t n = text.size();
+  if (pending == 0 && file.state == FileState::kWriting && !file.appending &&
+      n + 2 <= file.buf_size - file.fill) {
+    std::memcpy(file.buf + file.fill, text.data(), n);
+    file.buf[file.fill + n] = '\r';
+    file.buf[file.fill + n + 1] = '\n';
+    file.fill += n + 2;
+    if (file.fill == file.buf_size) WriteBuffered(file);
+    return;
+  }
+  WriteText(file, text);
+  WriteLineEnd(file);
+}
 
 void CloseFile(TextFile& file) {
   if (pending != 0) return;

@@ -76,6 +76,12 @@ Text ReadLine(TextFile& file);
 // ReadLine that also tells, in *cut, whether the line was longer than 255
 // characters, so that a caller who must write the file back can refuse.
 Text ReadLine(TextFile& file, bool* cut);
+// The next line, when ReadLine would find it whole in the read buffer, line
+// end and all, and it holds fewer than 255 characters: takes it and views it
+// in *line, where it stays until the next call on the file. Otherwise takes
+// nothing and returns false, and ReadLine reads the line. Readers of many
+// short lines go through it without a copy of each.
+bool TakeBufferedLine(TextFile& file, std::string_view* line);
 // The whole lines ahead in the read buffer, at most *lines of them, that
 // ReadLine would return as they stand: each ends in CR LF and holds no other
 // CR, LF or Ctrl-Z and at most 255 characters. Takes them and returns their
@@ -92,6 +98,8 @@ int TakePlainRuns(TextFile& file, int first, int page, std::string_view* runs, i
 bool AtEnd(TextFile& file);
 void WriteText(TextFile& file, std::string_view text);
 void WriteLineEnd(TextFile& file);
+// WriteText of `text` and then WriteLineEnd.
+void WriteLine(TextFile& file, std::string_view text);
 void CloseFile(TextFile& file);
 void DeleteFile(TextPiece name);
 int TakeError();

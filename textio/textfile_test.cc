@@ -35,6 +35,30 @@ std::vector<std::string> Lines(const std::string& bytes) {
   return lines;
 }
 
+// Lines(bytes), each line taken from the buffer where TakeBufferedLine takes
+// it and read by ReadLine where it does not; *taken counts the first kind.
+std::vector<std::string> LinesTakingBuffered(const std::string& bytes, int* taken) {
+  GameTree tree;
+  tree.Write("F.TXT", bytes);
+  TextFile f;
+  OpenForReading(f, tree.Host("F.TXT"));
+  EXPECT_EQ(TakeError(), 0);
+  std::vector<std::string> lines;
+  *taken = 0;
+  while (!AtEnd(f)) {
+    std::string_view line;
+    if (TakeBufferedLine(f, &line)) {
+      lines.emplace_back(line);
+      ++*taken;
+    } else {
+      lines.push_back(ReadLine(f).str());
+    }
+  }
+  CloseFile(f);
+  EXPECT_EQ(TakeError(), 0);
+  return lines;
+}
+
 TEST(ReadLine, LineEndsAndEndOfFile) {
   using V = std::vector<std::string>;
   struct Case {
@@ -93,7 +117,29 @@ TEST(ReadLine, SameAsTheModelOfTheLineRules) {
           "cut \x1a"
           "never read\r\n";
     EXPECT_EQ(Lines(bytes), orvtest::ModelLines(bytes)) << "seed " << seed;
+    int taken = 0;
+    EXPECT_EQ(LinesTakingBuffered(bytes, &taken), orvtest::ModelLines(bytes)) << "seed " << seed;
+    EXPECT_GT(taken, 0);
   }
+}
+
+TEST(ReadLine, BufferedLinesAtTheBuffersEnd) {
+  // Seven lines of 254 characters and a short one bring the next line's start
+  // to 1795. A line of 252 then has its CR last in the buffer and its LF first
+  // in the next: it is left to ReadLine, as the CR alone might end it. One of
+  // 251 has its whole CR LF in the buffer and is taken. "next" comes in the
+  // next buffer, and is taken there.
+  std::string head;
+  for (int i = 0; i < 7; ++i) head += std::string(254, static_cast<char>('a' + i)) + "\r\n";
+  head += "h\r\n";
+  ASSERT_EQ(head.size(), 1795u);
+  for (std::size_t length : {252u, 251u}) {
+    std::string bytes = head + std::string(length, 'z') + "\r\nnext\r\n";
+    int taken = 0;
+    EXPECT_EQ(LinesTakingBuffered(bytes, &taken), orvtest::ModelLines(bytes)) << length;
+    EXPECT_EQ(taken, length == 252u ? 9 : 10) << length;
+  }
+  static_assert(TextFile::kReadBuffer == 2048, "the lengths above are set for this buffer");
 }
 
 TEST(ReadLine, PlainLinesTakenAsTheyStand) {
