@@ -238,7 +238,10 @@ class PosixFiles : public Files {
     if (int rc = Find(name, false, true, &f)) return rc;
     if (f->exists) {
       if (!S_ISREG(f->st.st_mode)) return ReportFileError(f->host, EACCES);
-      if (int rc = MayWrite(*f)) return ReportFileError(f->host, rc);
+      // A file this run holds the lock of was opened for writing to take it.
+      if (f->lock < 0) {
+        if (int rc = MayWrite(*f)) return ReportFileError(f->host, rc);
+      }
     }
     if (int rc = MayDoOrReport(*f, f->exists ? Deed::kReplace : Deed::kCreate)) return rc;
     Folder& folder = *f->folder;
@@ -416,10 +419,10 @@ class PosixFiles : public Files {
       *stamp = StampOf(f->st);
       // Only a regular file this user may write is opened (never a device or
       // a FIFO); anything else is not locked, and the caller's own open
-      // reports it.
+      // reports it. The system's own refusal comes from the open itself.
       if (!S_ISREG(f->st.st_mode)) return 0;
       if (int rc = MayDoOrReport(*f, Deed::kRead)) return rc;
-      if (MayWrite(*f) != 0) return 0;
+      if (ReadOnly(f->st)) return 0;
       int fd = -1;
       struct stat st;
       if (int rc = OpenFound(*f, O_RDWR, &fd, &st)) {

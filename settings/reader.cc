@@ -56,13 +56,20 @@ bool LoadSettings(TextPiece path, Settings& settings, LoadProblem* problem) {
   // however long the file is.
   int line_number = 0;
   while (!AtEnd(file)) {
-    Text line = ReadLine(file);
+    // A line that lies whole in the read buffer is read there; any other is
+    // read into `line`.
+    std::string_view whole;
+    Text line;
+    if (!TakeBufferedLine(file, &whole)) {
+      line = ReadLine(file);
+      whole = line.view();
+    }
     if (line_number < INT_MAX) ++line_number;
     if (TakeError() != 0) {  // a read failed: go on as at the end of the file
       how = LoadProblem::kUnreadable;
       break;
     }
-    std::string_view text = TrimmedView(line.view());
+    std::string_view text = TrimmedView(whole);
     if (text.empty() || text[0] == ';' || text[0] == '#') continue;
 
     std::size_t equals = text.find('=');
