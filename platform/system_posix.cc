@@ -136,11 +136,22 @@ int MayWrite(const Found& f) {
 // Opens the regular file found, never another that has taken its name. The
 // open does not block; the descriptor keeps its non-blocking flag, which
 // regular files ignore (on a file system that does not, the first read or
-// write that it refuses switches it off: SwitchedToBlocking).
+// write that it refuses switches it off: SwitchedToBlocking). *st gets the
+// open file's status; a caller that needs none passes nullptr.
 int OpenFound(const Found& f, int flags, int* fd, struct stat* st) {
   int o = flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-  int got = open(PathOf(f).c_str(), o | (PathOf(f) == f.host ? O_NOFOLLOW : 0));
+  std::string path = PathOf(f);
+  bool by_name = path == f.host;
+  int got = open(path.c_str(), o | (by_name ? O_NOFOLLOW : 0));
   if (got < 0) return LastError();
+  // Reopened through /proc, the descriptor is the very file found; by its
+  // name it may be another that has taken the name since.
+  if (st == nullptr && !by_name) {
+    *fd = got;
+    return 0;
+  }
+  struct stat own;
+  if (st == nullptr) st = &own;
   int rc = fstat(got, st) != 0 ? LastError() : 0;
   if (rc == 0 && (st->st_dev != f.st.st_dev || st->st_ino != f.st.st_ino))
     rc = ENOENT;  // no longer the one found
@@ -210,8 +221,7 @@ class PosixFiles : public Files {
     if (!f->exists || !S_ISREG(f->st.st_mode)) return ENOENT;
     if (int rc = MayDoOrReport(*f, Deed::kRead)) return rc;
     int fd = -1;
-    struct stat st;
-    if (int rc = OpenFound(*f, O_RDONLY, &fd, &st)) return ReportFileError(f->host, rc);
+    if (int rc = OpenFound(*f, O_RDONLY, &fd, nullptr)) return ReportFileError(f->host, rc);
     *file = fd;
     return 0;
   }
@@ -425,7 +435,7 @@ class PosixFiles : public Files {
       if (ReadOnly(f->st)) return 0;
       int fd = -1;
       struct stat st;
-      if (int rc = OpenFound(*f, O_RDWR, &fd, &st)) {
+      if (int rc = OpenFound(*f, O_RDWR, &fd, nullptr)) {
         if (IsNotFound(rc) || rc == EACCES || rc == EPERM || rc == EROFS || rc == ETXTBSY) return 0;
         return ReportFileError(f->host, rc);
       }
@@ -487,7 +497,7 @@ class PosixFiles : public Files {
   // `follow_last`. A change of the drive map begins a new job.
   int Find(std::string_view name, bool fresh, bool follow_last, Found** f) {
     const char* entries = std::getenv("DOS_DRIVES");
-    std::string drives_now = entries == nullptr ? "" : entries;
+    std::string_view drives_now = entries == nullptr ? "" : entries;
     if (drives_now != drives_seen_) {
       walker_.EndJob();
       drives_seen_ = drives_now;
