@@ -67,10 +67,16 @@ bool HasXattrValue(int fd, const char* name, const std::vector<char>& value) {
          std::memcmp(now.data(), value.data(), value.size()) == 0;
 }
 
-// Makes the extended attributes of `fd` those of `from`.
-int CopyAttributes(int fd, const std::string& from) {
+// Makes the extended attributes of `fd` those of the old file: `from_fd`
+// when it is open (not -1), else the file at `from`.
+int CopyAttributes(int fd, int from_fd, const std::string& from) {
   XattrNames names, born;
-  auto old_list = [&](char* b, std::size_t n) { return listxattr(from.c_str(), b, n); };
+  auto old_list = [&](char* b, std::size_t n) {
+    return from_fd >= 0 ? flistxattr(from_fd, b, n) : listxattr(from.c_str(), b, n);
+  };
+  auto old_get = [&](const char* name, void* b, std::size_t n) {
+    return from_fd >= 0 ? fgetxattr(from_fd, name, b, n) : getxattr(from.c_str(), name, b, n);
+  };
   auto new_list = [&](char* b, std::size_t n) { return flistxattr(fd, b, n); };
   if (int rc = ListXattrNames(old_list, &names)) return rc;
   if (int rc = ListXattrNames(new_list, &born)) return rc;
@@ -84,10 +90,10 @@ int CopyAttributes(int fd, const std::string& from) {
   std::vector<char> value;
   names.ForEach([&](const char* name) {
     if (rc != 0) return;
-    ssize_t size = getxattr(from.c_str(), name, nullptr, 0);
+    ssize_t size = old_get(name, nullptr, 0);
     if (size >= 0) {
       value.resize(static_cast<std::size_t>(size) + 1);  // room to see it grow
-      size = getxattr(from.c_str(), name, value.data(), value.size());
+      size = old_get(name, value.data(), value.size());
     }
     if (size >= 0) {
       value.resize(static_cast<std::size_t>(size));
@@ -110,7 +116,7 @@ pid_t TempPid(std::string_view name, std::string_view base) {
 
 }  // namespace
 
-int KeepAttributes(int fd, const std::string& path, const struct stat& old) {
+int KeepAttributes(int fd, int old_fd, const std::string& path, const struct stat& old) {
   struct stat now;
   if (fstat(fd, &now) != 0) return LastError();
   bool owner_kept = now.st_uid == old.st_uid;
@@ -123,7 +129,7 @@ int KeepAttributes(int fd, const std::string& path, const struct stat& old) {
     }
   }
   // After the owner: a change of owner clears file capabilities.
-  if (int rc = CopyAttributes(fd, path)) return rc;
+  if (int rc = CopyAttributes(fd, old_fd, path)) return rc;
   mode_t mode = old.st_mode & 07777;
   if (!owner_kept) mode &= ~S_ISUID;  // never set-user-id to another owner
   // A file system without permission bits (FAT) refuses; the bits it shows

@@ -11,15 +11,16 @@
 
 namespace platform {
 
-// Gives the new file `fd` everything of the old file `path` (whose status is
-// `old`) but its bytes: owner and group, or the group alone when the owner
+// Gives the new file `fd` everything of the old file (whose status is `old`)
+// but its bytes, reading it through `old_fd` when it is open there (not -1),
+// else at `path`: owner and group, or the group alone when the owner
 // cannot be kept; every extended attribute (the DOS attributes that
 // emulators and file servers keep in user.*, the ACLs in system.*) and none
 // besides; the permission bits. A group or an attribute that cannot be kept
 // gives EACCES: the replacement is refused rather than lose it. The system's
 // own policy labels (security.*, trusted.*) are exempt: where the process may
 // not set them, the new file keeps what the policy gave it.
-int KeepAttributes(int fd, const std::string& path, const struct stat& old);
+int KeepAttributes(int fd, int old_fd, const std::string& path, const struct stat& old);
 
 // Removes the temporary files "<base>.<pid>.<n>.tmp" that a killed run left
 // in the folder `dir`, whose entries are `names`, once their process is gone,

@@ -276,7 +276,8 @@ class PosixFiles : public Files {
     pending_.push_back(Pending{temp, f->folder, f->leaf});
     int rc = 0;
     if (f->exists) {
-      rc = KeepAttributes(fd, PathOf(*f), f->st);
+      // The file locked is read through the lock's own descriptor.
+      rc = KeepAttributes(fd, f->lock, PathOf(*f), f->st);
     } else if (geteuid() == 0 && folder.st.st_uid != 0 &&
                fchown(fd, folder.st.st_uid, folder.st.st_gid) != 0) {
       // A new file in another account's folder is that account's, as if it
