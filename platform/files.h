@@ -57,7 +57,8 @@ class Files {
   // followed: a name that leads to anything else (a FIFO, device, socket or
   // folder) reads as missing and is never written or deleted.
   virtual int OpenRead(std::string_view name, FileId* file) = 0;
-  // Opens an existing file for writing at its end; *size is its length then.
+  // Opens an existing file for writing at its end; *size, unless `size` is
+  // nullptr, is its length then.
   virtual int OpenAppend(std::string_view name, FileId* file, std::uint64_t* size) = 0;
   // Creates an empty temporary file in the folder of the file that `name`
   // leads to (through any links), with everything of that file but its

@@ -235,8 +235,9 @@ class PosixFiles : public Files {
     if (int rc = MayDoOrReport(*f, Deed::kWrite)) return rc;
     struct stat st;
     int fd = -1;
-    if (int rc = OpenFound(*f, O_WRONLY | O_APPEND, &fd, &st)) return ReportFileError(f->host, rc);
-    *size = static_cast<std::uint64_t>(st.st_size);
+    if (int rc = OpenFound(*f, O_WRONLY | O_APPEND, &fd, size == nullptr ? nullptr : &st))
+      return ReportFileError(f->host, rc);
+    if (size != nullptr) *size = static_cast<std::uint64_t>(st.st_size);
     *file = fd;
     return 0;
   }

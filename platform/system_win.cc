@@ -374,7 +374,7 @@ class WinFiles : public Files {
       CloseHandle(h);
       return rc;
     }
-    *size = static_cast<std::uint64_t>(end.QuadPart);
+    if (size != nullptr) *size = static_cast<std::uint64_t>(end.QuadPart);
     *file = AddHandle(h);
     return 0;
   }

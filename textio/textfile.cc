@@ -194,8 +194,7 @@ void OpenForReplacing(TextFile& file, TextPiece name, const platform::FileStamp&
 void OpenForAppending(TextFile& file, TextPiece name) {
   if (!CanGoOn(file, FileState::kClosed) || NameRefused(name)) return;
   platform::FileId id = platform::kNoFile;
-  std::uint64_t size = 0;
-  if (int rc = FileSys().OpenAppend(SystemName(name.chars), &id, &size)) {
+  if (int rc = FileSys().OpenAppend(SystemName(name.chars), &id, nullptr)) {
     pending = rc;
     return;
   }
