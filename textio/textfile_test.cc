@@ -21,33 +21,20 @@ using orvtest::Op;
 using orvtest::TestSystem;
 using orvtest::UseSystem;
 
-// Reads a file holding `bytes` line by line, as the readers do.
-std::vector<std::string> Lines(const std::string& bytes) {
+// Reads a file holding `bytes` line by line, as the readers do. With
+// `taken`, each line is taken from the buffer where TakeBufferedLine takes it
+// and read by ReadLine where it does not, and *taken counts the first kind.
+std::vector<std::string> Lines(const std::string& bytes, int* taken = nullptr) {
   GameTree tree;
   tree.Write("F.TXT", bytes);
   TextFile f;
   OpenForReading(f, tree.Host("F.TXT"));
   EXPECT_EQ(TakeError(), 0);
   std::vector<std::string> lines;
-  while (!AtEnd(f)) lines.push_back(ReadLine(f).str());
-  CloseFile(f);
-  EXPECT_EQ(TakeError(), 0);
-  return lines;
-}
-
-// Lines(bytes), each line taken from the buffer where TakeBufferedLine takes
-// it and read by ReadLine where it does not; *taken counts the first kind.
-std::vector<std::string> LinesTakingBuffered(const std::string& bytes, int* taken) {
-  GameTree tree;
-  tree.Write("F.TXT", bytes);
-  TextFile f;
-  OpenForReading(f, tree.Host("F.TXT"));
-  EXPECT_EQ(TakeError(), 0);
-  std::vector<std::string> lines;
-  *taken = 0;
+  if (taken != nullptr) *taken = 0;
   while (!AtEnd(f)) {
     std::string_view line;
-    if (TakeBufferedLine(f, &line)) {
+    if (taken != nullptr && TakeBufferedLine(f, &line)) {
       lines.emplace_back(line);
       ++*taken;
     } else {
@@ -118,7 +105,7 @@ TEST(ReadLine, SameAsTheModelOfTheLineRules) {
           "never read\r\n";
     EXPECT_EQ(Lines(bytes), orvtest::ModelLines(bytes)) << "seed " << seed;
     int taken = 0;
-    EXPECT_EQ(LinesTakingBuffered(bytes, &taken), orvtest::ModelLines(bytes)) << "seed " << seed;
+    EXPECT_EQ(Lines(bytes, &taken), orvtest::ModelLines(bytes)) << "seed " << seed;
     EXPECT_GT(taken, 0);
   }
 }
@@ -136,7 +123,7 @@ TEST(ReadLine, BufferedLinesAtTheBuffersEnd) {
   for (std::size_t length : {252u, 251u}) {
     std::string bytes = head + std::string(length, 'z') + "\r\nnext\r\n";
     int taken = 0;
-    EXPECT_EQ(LinesTakingBuffered(bytes, &taken), orvtest::ModelLines(bytes)) << length;
+    EXPECT_EQ(Lines(bytes, &taken), orvtest::ModelLines(bytes)) << length;
     EXPECT_EQ(taken, length == 252u ? 9 : 10) << length;
   }
   static_assert(TextFile::kReadBuffer == 2048, "the lengths above are set for this buffer");
