@@ -436,7 +436,6 @@ class PosixFiles : public Files {
       if (int rc = MayDoOrReport(*f, Deed::kRead)) return rc;
       if (ReadOnly(f->st)) return 0;
       int fd = -1;
-      struct stat st;
       if (int rc = OpenFound(*f, O_RDWR, &fd, nullptr)) {
         if (IsNotFound(rc) || rc == EACCES || rc == EPERM || rc == EROFS || rc == ETXTBSY) return 0;
         return ReportFileError(f->host, rc);
@@ -459,6 +458,7 @@ class PosixFiles : public Files {
       // put a new file in its place before letting go. (A holder that let
       // go in the instant between the open and the lock is found by the
       // stamp check before the rename.)
+      struct stat st;
       struct stat now;
       if (fstat(fd, &st) == 0 &&
           (!waited || (fstatat(f->folder->fd, f->leaf.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&

@@ -35,14 +35,12 @@ int Defaults() {
   return kExitOk;
 }
 
-// `as_read` is what the start-up load made of ORVELT.CFG, and `loaded` its
-// outcome: the job reads the file once. A file that is there but could not
-// be read is refused the save, and the install does not go on.
-int Install(const std::vector<std::string_view>& words, bool loaded, const Settings& as_read) {
-  if (!loaded) {
-    SetupSettings = as_read;
-    if (!SaveSetupSettings()) return kExitFailed;
-  }
+// `loaded` is the outcome of the start-up load, and SetupSettings still
+// holds what it made of ORVELT.CFG: the job reads the file once. A file that
+// is there but could not be read is refused the save, and the install does
+// not go on.
+int Install(const std::vector<std::string_view>& words, bool loaded) {
+  if (!loaded && !SaveSetupSettings()) return kExitFailed;
   return InstallIntoLord(LordFolderWord(words)) ? kExitOk : kExitFailed;
 }
 
@@ -58,9 +56,8 @@ int Run(const std::vector<std::string_view>& words) {
   bool loaded = LoadSetupSettings();
   // A file that failed part way leaves the values read before the fault;
   // INSTALL writes those, and every other job starts from the defaults.
-  Settings as_read = SetupSettings;
+  if (command == "INSTALL") return Install(words, loaded);
   if (!loaded) SetDefaults(SetupSettings);
-  if (command == "INSTALL") return Install(words, loaded, as_read);
   if (command == "UNINSTALL") return Uninstall(words);
   RunMenu();
   return kExitOk;
