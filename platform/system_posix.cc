@@ -133,16 +133,30 @@ int MayWrite(const Found& f) {
   return faccessat(AT_FDCWD, PathOf(f).c_str(), W_OK, AT_EACCESS) == 0 ? 0 : LastError();
 }
 
-// Opens the regular file found, never another that has taken its name. The
-// open does not block; the descriptor keeps its non-blocking flag, which
-// regular files ignore (on a file system that does not, the first read or
-// write that it refuses switches it off: SwitchedToBlocking). *st gets the
-// open file's status; a caller that needs none passes nullptr.
+// Whether no account but root and this run's own user may put an entry in
+// the folder whose status is `dir`. The group's write bit counts whatever
+// the group is: under an ACL it is the mask of every named entry's rights.
+bool OnlyOwnersWrite(const struct stat& dir) {
+  static const uid_t me = geteuid();
+  return (dir.st_uid == 0 || dir.st_uid == me) && (dir.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// Opens the regular file found, never another that has taken its name. Where
+// another account may write the folder, the descriptor found is reopened
+// through /proc, so that a FIFO or device put in the file's place is never
+// opened. In a folder only root and this user may write nobody else can put
+// one there: the name is opened again in the folder's own descriptor and
+// checked to be the file found, which spares the process /proc's entries
+// for it (tens of microseconds a run). The open does not block; the
+// descriptor keeps its non-blocking flag, which regular files ignore (on a
+// file system that does not, the first read or write that it refuses
+// switches it off: SwitchedToBlocking). *st gets the open file's status; a
+// caller that needs none passes nullptr.
 int OpenFound(const Found& f, int flags, int* fd, struct stat* st) {
   int o = flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-  std::string path = PathOf(f);
-  bool by_name = path == f.host;
-  int got = open(path.c_str(), o | (by_name ? O_NOFOLLOW : 0));
+  bool by_name = OnlyOwnersWrite(f.folder->st) || PathOf(f) == f.host;
+  int got = by_name ? openat(f.folder->fd, f.leaf.c_str(), o | O_NOFOLLOW)
+                    : open(FdPath(f.fd).c_str(), o);
   if (got < 0) return LastError();
   // Reopened through /proc, the descriptor is the very file found; by its
   // name it may be another that has taken the name since.
@@ -278,7 +292,7 @@ class PosixFiles : public Files {
     int rc = 0;
     if (f->exists) {
       // The file locked is read through the lock's own descriptor.
-      rc = KeepAttributes(fd, f->lock, PathOf(*f), f->st);
+      rc = KeepAttributes(fd, f->lock, f->lock >= 0 ? std::string() : PathOf(*f), f->st);
     } else if (geteuid() == 0 && folder.st.st_uid != 0 &&
                fchown(fd, folder.st.st_uid, folder.st.st_gid) != 0) {
       // A new file in another account's folder is that account's, as if it
