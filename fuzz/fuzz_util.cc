@@ -4,16 +4,34 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <system_error>
 
 namespace fuzz {
+namespace {
+
+// The scratch folder's path in a plain array, which outlives every static
+// object: the folder is removed at exit, after those are gone.
+char scratch[64];
+
+void RemoveScratch() {
+  std::error_code ignored;
+  std::filesystem::remove_all(scratch, ignored);
+}
+
+}  // namespace
 
 const std::string& ScratchFolder() {
   static const std::string folder = [] {
     std::string base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
     std::string pattern = base + "/orvfuzz.XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr) std::abort();
+    std::strncpy(scratch, pattern.c_str(), sizeof scratch - 1);
+    std::atexit(RemoveScratch);
     return pattern + "/";
   }();
   return folder;
