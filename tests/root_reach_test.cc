@@ -559,6 +559,72 @@ TEST(RootReach, ASwapperRacingEachJobLoses) {
   }
 }
 
+// The door account swaps `name` between a plain file and a FIFO while root
+// runs the job 100 times, with a writer of its own waiting at the FIFO: the
+// run never opens the FIFO, found or swapped in after it was found, so the
+// writer never gets through.
+TEST(RootReach, AFifoSwappedInIsNeverOpened) {
+  if (!CanDropIds())
+    GTEST_SKIP() << "ids cannot be dropped here: the door account's cases are skipped";
+  const std::string installed = InstalledList();
+  struct Race {
+    std::string job;
+    std::string rel;
+    std::string plain;
+  };
+  const Race races[] = {
+      {"DEFAULTS", kCfg, "; the door's settings\r\n"},
+      {"INSTALL", kList, kOthers},
+      {"UNINSTALL", kList, installed},
+  };
+  for (const Race& race : races) {
+    SCOPED_TRACE(race.job);
+    GameTree tree;
+    tree.Write(race.rel, race.plain);
+    GiveToDoor(tree);
+    const std::string name = tree.Host(race.rel);
+    const std::string fifo = tree.root() + "/door.fifo";
+    const std::string opened = tree.root() + "/opened";
+    ASSERT_TRUE(AsDoor([&] { return mkfifo(fifo.c_str(), 0644) == 0; }));
+    pid_t swapper = fork();
+    if (swapper == 0) {
+      if (!BecomeDoor()) _exit(1);
+      std::string in_place = name + ".fifo", plain = name + ".new";
+      for (;;) {
+        unlink(in_place.c_str());
+        if (link(fifo.c_str(), in_place.c_str()) == 0) rename(in_place.c_str(), name.c_str());
+        int fd = open(plain.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd >= 0) {
+          if (write(fd, race.plain.data(), race.plain.size()) < 0) _exit(2);
+          close(fd);
+          rename(plain.c_str(), name.c_str());
+        }
+      }
+    }
+    ASSERT_GT(swapper, 0);
+    pid_t writer = fork();
+    if (writer == 0) {
+      if (!BecomeDoor()) _exit(1);
+      for (;;) {
+        int fd = open(fifo.c_str(), O_WRONLY);  // waits for a reader
+        if (fd < 0) continue;
+        close(open(opened.c_str(), O_WRONLY | O_CREAT, 0644));
+        close(fd);
+      }
+    }
+    ASSERT_GT(writer, 0);
+    for (int round = 0; round < 100 && !fs::exists(opened); ++round) {
+      Ran r = RunJob(tree, {race.job}, "");
+      EXPECT_TRUE(r.code == 0 || r.code == 1) << "round " << round << ": " << r.code;
+    }
+    kill(swapper, SIGKILL);
+    kill(writer, SIGKILL);
+    waitpid(swapper, nullptr, 0);
+    waitpid(writer, nullptr, 0);
+    EXPECT_FALSE(fs::exists(opened)) << "the run opened the door account's FIFO";
+  }
+}
+
 // What the door account may do itself, root's runs do too: links of root's
 // and of the account's own, a tree reached through root's link, a tree wholly
 // root's, and the account's own runs. Each job gives what it gives in a
