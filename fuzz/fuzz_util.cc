@@ -30,8 +30,10 @@ const std::string& ScratchFolder() {
     std::string base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
     std::string pattern = base + "/orvfuzz.XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    std::strncpy(scratch, pattern.c_str(), sizeof scratch - 1);
-    std::atexit(RemoveScratch);
+    if (pattern.size() < sizeof scratch) {
+      std::memcpy(scratch, pattern.c_str(), pattern.size() + 1);
+      std::atexit(RemoveScratch);
+    }
     return pattern + "/";
   }();
   return folder;
