@@ -505,48 +505,66 @@ TEST(RootReach, NothingOfRootsIsReachedThroughTheDoorAccount) {
   }
 }
 
+// A job that replaces a file of the door account's, and what the account's
+// own copy of the file holds.
+struct Race {
+  std::string job;
+  std::string rel;
+  std::string plain;
+};
+
+std::vector<Race> ReplacingJobs() {
+  return {
+      {"INSTALL", kList, kOthers},
+      {"UNINSTALL", kList, InstalledList()},
+      {"DEFAULTS", kCfg, "; the door's settings\r\n"},
+  };
+}
+
+// Starts the door account's swapper, which puts in `name`'s place, in
+// turn and as fast as it can, what `make` makes at the path it is given and
+// a plain file holding `plain`.
+pid_t StartSwapper(const std::string& name, const std::string& plain,
+                   const std::function<bool(const std::string&)>& make) {
+  pid_t swapper = fork();
+  if (swapper != 0) return swapper;
+  if (!BecomeDoor()) _exit(1);
+  std::string other = name + ".other", fresh = name + ".new";
+  for (;;) {
+    unlink(other.c_str());
+    if (make(other)) rename(other.c_str(), name.c_str());
+    int fd = open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd >= 0) {
+      if (write(fd, plain.data(), plain.size()) < 0) _exit(2);
+      close(fd);
+      rename(fresh.c_str(), name.c_str());
+    }
+  }
+}
+
+void Stop(pid_t child) {
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+}
+
 // The door account's process swaps `name` between a plain file and its link
 // to root's file `to` as fast as it can while root runs the job 100 times:
 // root's file stays as it was whichever the run finds.
 TEST(RootReach, ASwapperRacingEachJobLoses) {
   if (!CanDropIds())
     GTEST_SKIP() << "ids cannot be dropped here: the door account's cases are skipped";
-  const std::string installed = InstalledList();
-  struct Race {
-    std::string job;
-    std::string rel;
-    std::string plain;  // what the door account's own file holds
-  };
-  const Race races[] = {
-      {"INSTALL", kList, kOthers},
-      {"UNINSTALL", kList, installed},
-      {"DEFAULTS", kCfg, "; the door's settings\r\n"},
-  };
-  for (const Race& race : races) {
+  for (const Race& race : ReplacingJobs()) {
     SCOPED_TRACE(race.job);
     GameTree tree;
     RootPlace place;
-    place.Put("TARGET", installed);
+    place.Put("TARGET", InstalledList());
     tree.Write(race.rel, race.plain);
     GiveToDoor(tree);
     const std::string before = place.State();
-    std::string name = tree.Host(race.rel);
-    std::string to = place.Path("TARGET");
-    pid_t swapper = fork();
-    if (swapper == 0) {
-      if (!BecomeDoor()) _exit(1);
-      std::string link = name + ".lnk", plain = name + ".new";
-      for (;;) {
-        unlink(link.c_str());
-        if (symlink(to.c_str(), link.c_str()) == 0) rename(link.c_str(), name.c_str());
-        int fd = open(plain.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (fd >= 0) {
-          if (write(fd, race.plain.data(), race.plain.size()) < 0) _exit(2);
-          close(fd);
-          rename(plain.c_str(), name.c_str());
-        }
-      }
-    }
+    const std::string to = place.Path("TARGET");
+    pid_t swapper = StartSwapper(tree.Host(race.rel), race.plain, [&to](const std::string& at) {
+      return symlink(to.c_str(), at.c_str()) == 0;
+    });
     ASSERT_GT(swapper, 0);
     for (int round = 0; round < 100; ++round) {
       Ran r = RunJob(tree, {race.job}, "");
@@ -554,8 +572,7 @@ TEST(RootReach, ASwapperRacingEachJobLoses) {
       EXPECT_EQ(place.State(), before) << "round " << round;
       if (::testing::Test::HasFailure()) break;
     }
-    kill(swapper, SIGKILL);
-    waitpid(swapper, nullptr, 0);
+    Stop(swapper);
   }
 }
 
@@ -566,41 +583,17 @@ TEST(RootReach, ASwapperRacingEachJobLoses) {
 TEST(RootReach, AFifoSwappedInIsNeverOpened) {
   if (!CanDropIds())
     GTEST_SKIP() << "ids cannot be dropped here: the door account's cases are skipped";
-  const std::string installed = InstalledList();
-  struct Race {
-    std::string job;
-    std::string rel;
-    std::string plain;
-  };
-  const Race races[] = {
-      {"DEFAULTS", kCfg, "; the door's settings\r\n"},
-      {"INSTALL", kList, kOthers},
-      {"UNINSTALL", kList, installed},
-  };
-  for (const Race& race : races) {
+  for (const Race& race : ReplacingJobs()) {
     SCOPED_TRACE(race.job);
     GameTree tree;
     tree.Write(race.rel, race.plain);
     GiveToDoor(tree);
-    const std::string name = tree.Host(race.rel);
     const std::string fifo = tree.root() + "/door.fifo";
     const std::string opened = tree.root() + "/opened";
     ASSERT_TRUE(AsDoor([&] { return mkfifo(fifo.c_str(), 0644) == 0; }));
-    pid_t swapper = fork();
-    if (swapper == 0) {
-      if (!BecomeDoor()) _exit(1);
-      std::string in_place = name + ".fifo", plain = name + ".new";
-      for (;;) {
-        unlink(in_place.c_str());
-        if (link(fifo.c_str(), in_place.c_str()) == 0) rename(in_place.c_str(), name.c_str());
-        int fd = open(plain.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (fd >= 0) {
-          if (write(fd, race.plain.data(), race.plain.size()) < 0) _exit(2);
-          close(fd);
-          rename(plain.c_str(), name.c_str());
-        }
-      }
-    }
+    pid_t swapper = StartSwapper(tree.Host(race.rel), race.plain, [&fifo](const std::string& at) {
+      return link(fifo.c_str(), at.c_str()) == 0;
+    });
     ASSERT_GT(swapper, 0);
     pid_t writer = fork();
     if (writer == 0) {
@@ -617,10 +610,8 @@ TEST(RootReach, AFifoSwappedInIsNeverOpened) {
       Ran r = RunJob(tree, {race.job}, "");
       EXPECT_TRUE(r.code == 0 || r.code == 1) << "round " << round << ": " << r.code;
     }
-    kill(swapper, SIGKILL);
-    kill(writer, SIGKILL);
-    waitpid(swapper, nullptr, 0);
-    waitpid(writer, nullptr, 0);
+    Stop(swapper);
+    Stop(writer);
     EXPECT_FALSE(fs::exists(opened)) << "the run opened the door account's FIFO";
   }
 }
