@@ -117,12 +117,22 @@ bool BeginsWithFolder(const std::string& path, std::string* root) {
 
 bool ReadOnly(const struct stat& st) { return (st.st_mode & S_IWUSR) == 0; }
 
+// Whether /proc shows this process's descriptors.
+bool ProcFds() {
+  static const bool proc = access("/proc/self/fd", X_OK) == 0;
+  return proc;
+}
+
 // A path for calls that take one and reach the found file itself: the
 // system's own name of its descriptor, or its host path where /proc is
 // missing.
 std::string PathOf(const Found& f) {
-  static const bool proc = access("/proc/self/fd", X_OK) == 0;
-  return proc ? FdPath(f.fd) : f.host;
+  if (!ProcFds()) return f.host;
+  // A descriptor the walk opened and handed on may be closed by now; the
+  // lock's, while it is held, is the same file.
+  if (f.fd >= 0) return FdPath(f.fd);
+  if (f.lock >= 0) return FdPath(f.lock);
+  return FdPath(f.folder->fd) + "/" + f.leaf;
 }
 
 // May the program's user write this existing file: the DOS read-only rule,
@@ -133,28 +143,26 @@ int MayWrite(const Found& f) {
   return faccessat(AT_FDCWD, PathOf(f).c_str(), W_OK, AT_EACCESS) == 0 ? 0 : LastError();
 }
 
-// Whether no account but root and this run's own user may put an entry in
-// the folder whose status is `dir`. The group's write bit counts whatever
-// the group is: under an ACL it is the mask of every named entry's rights.
-bool OnlyOwnersWrite(const struct stat& dir) {
-  static const uid_t me = geteuid();
-  return (dir.st_uid == 0 || dir.st_uid == me) && (dir.st_mode & (S_IWGRP | S_IWOTH)) == 0;
-}
-
-// Opens the regular file found, never another that has taken its name. Where
-// another account may write the folder, the descriptor found is reopened
-// through /proc, so that a FIFO or device put in the file's place is never
-// opened. In a folder only root and this user may write nobody else can put
-// one there: the name is opened again in the folder's own descriptor and
-// checked to be the file found, which spares the process /proc's entries
-// for it (tens of microseconds a run). The open does not block; the
-// descriptor keeps its non-blocking flag, which regular files ignore (on a
-// file system that does not, the first read or write that it refuses
-// switches it off: SwitchedToBlocking). *st gets the open file's status; a
-// caller that needs none passes nullptr.
-int OpenFound(const Found& f, int flags, int* fd, struct stat* st) {
+// Opens the regular file found, never another that has taken its name. A
+// file the walk opened with `flags` (Walker::Find) is taken as it is: the
+// caller owns the descriptor from then on. Any other is reopened through
+// /proc from the descriptor found, so that a FIFO or device put in the
+// file's place since is never opened; where /proc is missing, by its name
+// in the folder's descriptor, checked to be the file found. The open does
+// not block; the descriptor keeps its non-blocking flag, which regular files
+// ignore (on a file system that does not, the first read or write that it
+// refuses switches it off: SwitchedToBlocking). *st gets the open file's
+// status; a caller that needs none passes nullptr.
+int OpenFound(Found& f, int flags, int* fd, struct stat* st) {
+  if (f.fd >= 0 && f.fd_flags == flags) {
+    *fd = f.fd;
+    f.fd = -1;
+    f.fd_flags = -1;
+    if (st != nullptr) *st = f.st;
+    return 0;
+  }
   int o = flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-  bool by_name = OnlyOwnersWrite(f.folder->st) || PathOf(f) == f.host;
+  bool by_name = f.fd < 0 || !ProcFds();
   int got = by_name ? openat(f.folder->fd, f.leaf.c_str(), o | O_NOFOLLOW)
                     : open(FdPath(f.fd).c_str(), o);
   if (got < 0) return LastError();
@@ -230,7 +238,7 @@ class PosixFiles : public Files {
   int OpenRead(std::string_view name, FileId* file) override {
     FlushConsoleBeforeFileCall();
     Found* f = nullptr;
-    if (int rc = Find(name, true, true, &f)) return rc;
+    if (int rc = Find(name, true, true, &f, O_RDONLY)) return rc;
     // What is no regular file reads as missing.
     if (!f->exists || !S_ISREG(f->st.st_mode)) return ENOENT;
     if (int rc = MayDoOrReport(*f, Deed::kRead)) return rc;
@@ -243,7 +251,7 @@ class PosixFiles : public Files {
   int OpenAppend(std::string_view name, FileId* file, std::uint64_t* size) override {
     FlushConsoleBeforeFileCall();
     Found* f = nullptr;
-    if (int rc = Find(name, true, true, &f)) return rc;
+    if (int rc = Find(name, true, true, &f, O_WRONLY | O_APPEND)) return rc;
     if (!f->exists) return ENOENT;
     if (!S_ISREG(f->st.st_mode) || ReadOnly(f->st)) return ReportFileError(f->host, EACCES);
     if (int rc = MayDoOrReport(*f, Deed::kWrite)) return rc;
@@ -440,7 +448,7 @@ class PosixFiles : public Files {
     // had locked; the lock is then taken again on the new one.
     for (int tries = 0; tries < 100; ++tries) {
       Found* f = nullptr;
-      if (int rc = Find(name, true, true, &f)) return IsNotFound(rc) ? 0 : rc;
+      if (int rc = Find(name, true, true, &f, O_RDWR)) return IsNotFound(rc) ? 0 : rc;
       if (!f->exists) return 0;
       *stamp = StampOf(f->st);
       // Only a regular file this user may write is opened (never a device or
@@ -511,7 +519,9 @@ class PosixFiles : public Files {
   // Finds a DOS name afresh, or (`fresh` false) as the lock on it found it
   // while that lock is held, following a link in its last part when
   // `follow_last`. A change of the drive map begins a new job.
-  int Find(std::string_view name, bool fresh, bool follow_last, Found** f) {
+  // `open_flags`: how the caller opens the file it finds (Walker::Find);
+  // -1 when it opens none.
+  int Find(std::string_view name, bool fresh, bool follow_last, Found** f, int open_flags = -1) {
     const char* entries = std::getenv("DOS_DRIVES");
     std::string_view drives_now = entries == nullptr ? "" : entries;
     if (drives_now != drives_seen_) {
@@ -530,7 +540,7 @@ class PosixFiles : public Files {
     std::vector<std::string> parts;
     if (int rc = SplitDosName(name, drives_, own_folders, &start, &parts)) return rc;
     std::string why;
-    int rc = walker_.Find(key, start, parts, follow_last, f, &why);
+    int rc = walker_.Find(key, start, parts, follow_last, open_flags, f, &why);
     if (rc == kErrRefused) ReportOnStderr(why);
     if (rc != 0 && rc != kErrRefused) {
       std::string host = start;

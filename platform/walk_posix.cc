@@ -139,6 +139,10 @@ Found::~Found() {
 
 std::string FdPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
+bool OnlyOwnersWrite(const struct stat& dir) {
+  return (dir.st_uid == 0 || dir.st_uid == Me()) && (dir.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
 void Walker::EndJob() {
   found_.clear();
   folders_.clear();
@@ -257,8 +261,8 @@ std::shared_ptr<Folder> Walker::Open(const std::shared_ptr<Folder>& parent, cons
 }
 
 int Walker::Find(const std::string& key, const std::string& start,
-                 const std::vector<std::string>& parts, bool follow_last, Found** found,
-                 std::string* why) {
+                 const std::vector<std::string>& parts, bool follow_last, int open_flags,
+                 Found** found, std::string* why) {
   std::unique_ptr<Found>* at_key = nullptr;
   for (auto& [k, f] : found_) {
     if (k == key) at_key = &f;
@@ -314,12 +318,26 @@ int Walker::Find(const std::string& key, const std::string& start,
         continue;
       }
     }
-    int fd = openat(at->fd, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    // Nobody else can put a FIFO or a device in such a folder: the file is
+    // opened as it will be used, which is its one look-up. A link, or an
+    // entry that open refuses, is then found as a path, as anywhere else.
+    int flags = last && open_flags >= 0 && f.links.empty() && OnlyOwnersWrite(at->st)
+                    ? open_flags | O_NONBLOCK | O_NOCTTY
+                    : O_PATH;
+    auto look_up = [&at, &flags](const std::string& entry) {
+      int got = openat(at->fd, entry.c_str(), flags | O_NOFOLLOW | O_CLOEXEC);
+      if (got < 0 && errno != ENOENT && flags != O_PATH) {
+        flags = O_PATH;
+        got = openat(at->fd, entry.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+      }
+      return got;
+    };
+    int fd = look_up(name);
     if (fd < 0 && errno == ENOENT && p.dos && !at->listed && List(*at)) {
       std::string m = MatchAnyCase(at->names, name);
       if (!m.empty() && m != name) {
         name = m;
-        fd = openat(at->fd, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        fd = look_up(name);
       } else {
         errno = ENOENT;
       }
@@ -365,6 +383,7 @@ int Walker::Find(const std::string& key, const std::string& start,
       f.exists = true;
       f.st = st;
       f.fd = fd;
+      if (flags != O_PATH) f.fd_flags = flags & ~(O_NONBLOCK | O_NOCTTY);
       return 0;
     }
     if (!S_ISDIR(st.st_mode)) {

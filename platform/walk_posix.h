@@ -50,7 +50,8 @@ struct Found {
   std::string asked;  // the host path as asked for, links and all, for messages
   bool exists = false;
   struct stat st {};  // of the entry when it exists
-  int fd = -1;        // the entry, opened as a path only, when it exists (owned by the walker)
+  int fd = -1;        // the entry when it exists (owned by the walker, until OpenFound takes it)
+  int fd_flags = -1;  // the open flags of `fd`; -1 when it is opened as a path only
   std::vector<Account> links;  // owners of other accounts' links on the way
   int lock = -1;               // the descriptor that holds the file's lock, while it does
 };
@@ -72,9 +73,13 @@ class Walker {
   // written are matched case-insensitively (a-z) in a listing of their
   // folder, read once per job. Links are followed, the last one only with
   // `follow_last`. The same `key` later may reuse what was found (FoundUnderLock).
-  // 0, or an error code; a rule refusal is kErrRefused with *why set.
+  // A file to be opened with `open_flags` (-1: none) in a folder that only
+  // root and this user may write, reached through no other account's link,
+  // is opened so in the one look-up that finds it; any other entry is
+  // opened as a path only. 0, or an error code; a rule refusal is
+  // kErrRefused with *why set.
   int Find(const std::string& key, const std::string& start, const std::vector<std::string>& parts,
-           bool follow_last, Found** found, std::string* why);
+           bool follow_last, int open_flags, Found** found, std::string* why);
   // What `key` found last in this job, while the file's lock taken on it is
   // held; null otherwise.
   Found* FoundUnderLock(const std::string& key);
@@ -109,6 +114,11 @@ class Walker {
 // be able to do it themselves. Reading and writing look at the entry's
 // permission bits, creating, replacing and removing at the folder's.
 int MayDo(const Found& f, Deed deed, std::string* why);
+
+// Whether no account but root and this run's own user may put an entry in
+// the folder whose status is `dir`. The group's write bit counts whatever
+// the group is: under an ACL it is the mask of every named entry's rights.
+bool OnlyOwnersWrite(const struct stat& dir);
 
 // "/proc/self/fd/<fd>": the open file itself, for a call that takes a path.
 std::string FdPath(int fd);

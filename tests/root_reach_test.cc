@@ -616,6 +616,41 @@ TEST(RootReach, AFifoSwappedInIsNeverOpened) {
   }
 }
 
+// The door account's link leads to a FIFO in a folder of root's, with a
+// writer waiting at it: a run that follows the link finds no regular file
+// there and never opens the FIFO, for reading or for writing.
+TEST(RootReach, AFifoOfRootsBehindTheDoorsLinkIsNeverOpened) {
+  if (!CanDropIds())
+    GTEST_SKIP() << "ids cannot be dropped here: the door account's cases are skipped";
+  const std::string rels[] = {kCfg, kList, kNews};
+  for (const std::string& rel : rels) {
+    for (const char* job : {"INSTALL", "DEFAULTS"}) {
+      SCOPED_TRACE(rel + " " + job);
+      GameTree tree;
+      RootPlace place;
+      const std::string fifo = place.Path("LORD/FIFO");
+      ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
+      tree.Write(kList, kOthers);
+      tree.Write(kNews, "");
+      fs::remove(tree.Host(rel));
+      GiveToDoor(tree);
+      const std::string name = tree.Host(rel);
+      ASSERT_TRUE(AsDoor([&] { return symlink(fifo.c_str(), name.c_str()) == 0; }));
+      pid_t writer = fork();
+      if (writer == 0) {
+        int fd = open(fifo.c_str(), O_WRONLY);  // waits for a reader
+        _exit(fd >= 0 ? 0 : 1);
+      }
+      ASSERT_GT(writer, 0);
+      Ran r = RunJob(tree, {job}, "");
+      EXPECT_TRUE(r.code == 0 || r.code == 1) << r.code;
+      usleep(20 * 1000);  // time for a writer let through to be done
+      EXPECT_EQ(waitpid(writer, nullptr, WNOHANG), 0) << "the run opened root's FIFO";
+      Stop(writer);
+    }
+  }
+}
+
 // What the door account may do itself, root's runs do too: links of root's
 // and of the account's own, a tree reached through root's link, a tree wholly
 // root's, and the account's own runs. Each job gives what it gives in a
