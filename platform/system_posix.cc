@@ -128,11 +128,9 @@ bool ProcFds() {
 // missing.
 std::string PathOf(const Found& f) {
   if (!ProcFds()) return f.host;
-  // A descriptor the walk opened and handed on may be closed by now; the
-  // lock's, while it is held, is the same file.
-  if (f.fd >= 0) return FdPath(f.fd);
-  if (f.lock >= 0) return FdPath(f.lock);
-  return FdPath(f.folder->fd) + "/" + f.leaf;
+  // The walk's descriptor, or, once OpenFound has handed it to the lock, the
+  // lock's.
+  return FdPath(f.fd >= 0 ? f.fd : f.lock);
 }
 
 // May the program's user write this existing file: the DOS read-only rule,

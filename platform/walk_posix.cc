@@ -383,7 +383,7 @@ int Walker::Find(const std::string& key, const std::string& start,
       f.exists = true;
       f.st = st;
       f.fd = fd;
-      if (flags != O_PATH) f.fd_flags = flags & ~(O_NONBLOCK | O_NOCTTY);
+      if (flags != O_PATH) f.fd_flags = open_flags;
       return 0;
     }
     if (!S_ISDIR(st.st_mode)) {

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -547,6 +548,46 @@ void Stop(pid_t child) {
   waitpid(child, nullptr, 0);
 }
 
+// Sees whether anyone completes an open of a FIFO from its making on. The
+// system notes an open before the opener goes on, so a run's opens are seen
+// once it has ended; a writer blocked at the FIFO notes none until a reader
+// lets it through.
+class FifoOpens {
+ public:
+  explicit FifoOpens(const std::string& fifo) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    if (fd_ >= 0 && inotify_add_watch(fd_, fifo.c_str(), IN_OPEN) < 0) {
+      close(fd_);
+      fd_ = -1;
+    }
+  }
+  ~FifoOpens() {
+    if (fd_ >= 0) close(fd_);
+  }
+  FifoOpens(const FifoOpens&) = delete;
+  FifoOpens& operator=(const FifoOpens&) = delete;
+  bool watching() const { return fd_ >= 0; }
+  // Whether an open was noted since the last call.
+  bool Opened() {
+    char events[4096];
+    return read(fd_, events, sizeof events) > 0;
+  }
+
+ private:
+  int fd_;
+};
+
+// Starts a process of the door account's that opens `fifo` for writing,
+// which waits for a reader: a run that opens the FIFO lets it through.
+pid_t StartFifoWriter(const std::string& fifo) {
+  pid_t writer = fork();
+  if (writer == 0) {
+    if (!BecomeDoor()) _exit(1);
+    int fd = open(fifo.c_str(), O_WRONLY);
+    _exit(fd >= 0 ? 0 : 1);
+  }
+  return writer;
+}
+
 // The door account's process swaps `name` between a plain file and its link
 // to root's file `to` as fast as it can while root runs the job 100 times:
 // root's file stays as it was whichever the run finds.
@@ -589,30 +630,24 @@ TEST(RootReach, AFifoSwappedInIsNeverOpened) {
     tree.Write(race.rel, race.plain);
     GiveToDoor(tree);
     const std::string fifo = tree.root() + "/door.fifo";
-    const std::string opened = tree.root() + "/opened";
     ASSERT_TRUE(AsDoor([&] { return mkfifo(fifo.c_str(), 0644) == 0; }));
+    FifoOpens opens(fifo);
+    ASSERT_TRUE(opens.watching());
     pid_t swapper = StartSwapper(tree.Host(race.rel), race.plain, [&fifo](const std::string& at) {
       return link(fifo.c_str(), at.c_str()) == 0;
     });
     ASSERT_GT(swapper, 0);
-    pid_t writer = fork();
-    if (writer == 0) {
-      if (!BecomeDoor()) _exit(1);
-      for (;;) {
-        int fd = open(fifo.c_str(), O_WRONLY);  // waits for a reader
-        if (fd < 0) continue;
-        close(open(opened.c_str(), O_WRONLY | O_CREAT, 0644));
-        close(fd);
-      }
-    }
+    pid_t writer = StartFifoWriter(fifo);
     ASSERT_GT(writer, 0);
-    for (int round = 0; round < 100 && !fs::exists(opened); ++round) {
+    bool opened = false;
+    for (int round = 0; round < 100 && !opened; ++round) {
       Ran r = RunJob(tree, {race.job}, "");
       EXPECT_TRUE(r.code == 0 || r.code == 1) << "round " << round << ": " << r.code;
+      opened = opens.Opened();
     }
     Stop(swapper);
     Stop(writer);
-    EXPECT_FALSE(fs::exists(opened)) << "the run opened the door account's FIFO";
+    EXPECT_FALSE(opened) << "the run opened the door account's FIFO";
   }
 }
 
@@ -636,16 +671,13 @@ TEST(RootReach, AFifoOfRootsBehindTheDoorsLinkIsNeverOpened) {
       GiveToDoor(tree);
       const std::string name = tree.Host(rel);
       ASSERT_TRUE(AsDoor([&] { return symlink(fifo.c_str(), name.c_str()) == 0; }));
-      pid_t writer = fork();
-      if (writer == 0) {
-        int fd = open(fifo.c_str(), O_WRONLY);  // waits for a reader
-        _exit(fd >= 0 ? 0 : 1);
-      }
+      FifoOpens opens(fifo);
+      ASSERT_TRUE(opens.watching());
+      pid_t writer = StartFifoWriter(fifo);
       ASSERT_GT(writer, 0);
       Ran r = RunJob(tree, {job}, "");
       EXPECT_TRUE(r.code == 0 || r.code == 1) << r.code;
-      usleep(20 * 1000);  // time for a writer let through to be done
-      EXPECT_EQ(waitpid(writer, nullptr, WNOHANG), 0) << "the run opened root's FIFO";
+      EXPECT_FALSE(opens.Opened()) << "the run opened root's FIFO";
       Stop(writer);
     }
   }

@@ -18,10 +18,12 @@
 namespace orvtest {
 namespace {
 
-// Where a call's folder descriptor and path are among its arguments; -1 as
-// the folder: the working folder.
+// What a call does with the file it names, in a word (LookUps), and where
+// its folder descriptor and path are among its arguments; -1 as the folder:
+// the working folder.
 struct PathArgs {
   long nr;
+  const char* word;
   int dir;
   int path;
   int dir2 = -1;  // a second pair, for renames and links
@@ -31,51 +33,51 @@ struct PathArgs {
 constexpr int kCwd = -1;
 
 const PathArgs kPathCalls[] = {
-    {SYS_openat, 0, 1},
-    {SYS_openat2, 0, 1},
-    {SYS_newfstatat, 0, 1},
-    {SYS_statx, 0, 1},
-    {SYS_faccessat, 0, 1},
-    {SYS_faccessat2, 0, 1},
-    {SYS_readlinkat, 0, 1},
-    {SYS_unlinkat, 0, 1},
-    {SYS_mkdirat, 0, 1},
-    {SYS_mknodat, 0, 1},
-    {SYS_fchmodat, 0, 1},
-    {SYS_fchownat, 0, 1},
-    {SYS_utimensat, 0, 1},
-    {SYS_renameat2, 0, 1, 2, 3},
-    {SYS_linkat, 0, 1, 2, 3},
-    {SYS_symlinkat, 1, 2},
-    {SYS_chdir, kCwd, 0},
-    {SYS_truncate, kCwd, 0},
-    {SYS_getxattr, kCwd, 0},
-    {SYS_lgetxattr, kCwd, 0},
-    {SYS_setxattr, kCwd, 0},
-    {SYS_lsetxattr, kCwd, 0},
-    {SYS_listxattr, kCwd, 0},
-    {SYS_llistxattr, kCwd, 0},
-    {SYS_removexattr, kCwd, 0},
-    {SYS_statfs, kCwd, 0},
+    {SYS_openat, "open", 0, 1},
+    {SYS_openat2, "open", 0, 1},
+    {SYS_newfstatat, "stat", 0, 1},
+    {SYS_statx, "stat", 0, 1},
+    {SYS_faccessat, "access", 0, 1},
+    {SYS_faccessat2, "access", 0, 1},
+    {SYS_readlinkat, "other", 0, 1},
+    {SYS_unlinkat, "unlink", 0, 1},
+    {SYS_mkdirat, "other", 0, 1},
+    {SYS_mknodat, "other", 0, 1},
+    {SYS_fchmodat, "other", 0, 1},
+    {SYS_fchownat, "other", 0, 1},
+    {SYS_utimensat, "other", 0, 1},
+    {SYS_renameat2, "rename", 0, 1, 2, 3},
+    {SYS_linkat, "other", 0, 1, 2, 3},
+    {SYS_symlinkat, "other", 1, 2},
+    {SYS_chdir, "other", kCwd, 0},
+    {SYS_truncate, "other", kCwd, 0},
+    {SYS_getxattr, "other", kCwd, 0},
+    {SYS_lgetxattr, "other", kCwd, 0},
+    {SYS_setxattr, "other", kCwd, 0},
+    {SYS_lsetxattr, "other", kCwd, 0},
+    {SYS_listxattr, "other", kCwd, 0},
+    {SYS_llistxattr, "other", kCwd, 0},
+    {SYS_removexattr, "other", kCwd, 0},
+    {SYS_statfs, "other", kCwd, 0},
 #ifdef SYS_renameat  // not on every architecture, nor the calls below
-    {SYS_renameat, 0, 1, 2, 3},
+    {SYS_renameat, "rename", 0, 1, 2, 3},
 #endif
 #ifdef SYS_open
-    {SYS_open, kCwd, 0},
-    {SYS_creat, kCwd, 0},
-    {SYS_stat, kCwd, 0},
-    {SYS_lstat, kCwd, 0},
-    {SYS_access, kCwd, 0},
-    {SYS_readlink, kCwd, 0},
-    {SYS_unlink, kCwd, 0},
-    {SYS_mkdir, kCwd, 0},
-    {SYS_rmdir, kCwd, 0},
-    {SYS_chmod, kCwd, 0},
-    {SYS_chown, kCwd, 0},
-    {SYS_lchown, kCwd, 0},
-    {SYS_rename, kCwd, 0, kCwd, 1},
-    {SYS_link, kCwd, 0, kCwd, 1},
-    {SYS_symlink, kCwd, 1},
+    {SYS_open, "open", kCwd, 0},
+    {SYS_creat, "open", kCwd, 0},
+    {SYS_stat, "stat", kCwd, 0},
+    {SYS_lstat, "stat", kCwd, 0},
+    {SYS_access, "access", kCwd, 0},
+    {SYS_readlink, "other", kCwd, 0},
+    {SYS_unlink, "unlink", kCwd, 0},
+    {SYS_mkdir, "other", kCwd, 0},
+    {SYS_rmdir, "other", kCwd, 0},
+    {SYS_chmod, "other", kCwd, 0},
+    {SYS_chown, "other", kCwd, 0},
+    {SYS_lchown, "other", kCwd, 0},
+    {SYS_rename, "rename", kCwd, 0, kCwd, 1},
+    {SYS_link, "other", kCwd, 0, kCwd, 1},
+    {SYS_symlink, "other", kCwd, 1},
 #endif
 };
 
@@ -130,8 +132,8 @@ class Tracer {
     pending_.clear();
     const PathArgs* p = PathCall(nr_);
     if (p == nullptr) return;
-    Note(p->dir, p->path);
-    if (p->path2 >= 0) Note(p->dir2, p->path2);
+    Note(p->word, p->dir, p->path);
+    if (p->path2 >= 0) Note(p->word, p->dir2, p->path2);
   }
 
   void Exit(const __ptrace_syscall_info& info, Trace* t) {
@@ -165,9 +167,10 @@ class Tracer {
 
   // Records the path in argument `path`, relative to the folder descriptor
   // in argument `dir`; an empty path (AT_EMPTY_PATH) names no file.
-  void Note(int dir, int path) {
+  void Note(const char* word, int dir, int path) {
     NamedCall c;
     c.nr = nr_;
+    c.word = word;
     if (!ReadString(pid_, args_[path], &c.name) || c.name.empty()) return;
     int dir_fd = dir == kCwd ? AT_FDCWD : static_cast<int>(static_cast<std::int64_t>(args_[dir]));
     c.relative = dir_fd != AT_FDCWD && c.name[0] != '/';
@@ -256,31 +259,8 @@ std::string LookUps(const Trace& t, const std::string& path) {
   std::string words;
   for (const NamedCall& c : t.named) {
     if (c.path != path || c.by_fd) continue;
-    const char* word = "other";
-    switch (c.nr) {
-      case SYS_openat:
-      case SYS_openat2: word = "open"; break;
-      case SYS_newfstatat:
-      case SYS_statx: word = "stat"; break;
-      case SYS_renameat2: word = "rename"; break;
-      case SYS_unlinkat: word = "unlink"; break;
-      case SYS_faccessat:
-      case SYS_faccessat2: word = "access"; break;
-#ifdef SYS_renameat
-      case SYS_renameat: word = "rename"; break;
-#endif
-#ifdef SYS_open
-      case SYS_open: word = "open"; break;
-      case SYS_stat:
-      case SYS_lstat: word = "stat"; break;
-      case SYS_rename: word = "rename"; break;
-      case SYS_unlink: word = "unlink"; break;
-      case SYS_access: word = "access"; break;
-#endif
-      default: break;
-    }
     if (!words.empty()) words += " ";
-    words += word;
+    words += c.word;
   }
   return words;
 }

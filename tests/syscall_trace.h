@@ -14,6 +14,7 @@ namespace orvtest {
 
 struct NamedCall {
   long nr = 0;            // the system call's number (SYS_openat, ...)
+  const char* word = "";  // what it does with the file: "open", "stat", ... (LookUps)
   std::string path;       // whole: the folder descriptor's path joined to the name
   std::string name;       // as the program passed it
   bool relative = false;  // given relative to a folder descriptor, not the working folder
