@@ -104,6 +104,8 @@ TEST(ConsoleBuffer, BytesLeftInPlaceKeepTheirTurn) {
       Steps{{'o', "first "}, {'p', run}, {'l', "line"}, {'p', small}, {'o', "last"}},
       Steps{{'p', run}, {'p', run + "y"}, {'f', ""}, {'p', run + "z"}},
       Steps{{'o', std::string(65000, 'b')}, {'p', run}, {'o', std::string(1000, 'c')}},
+      // Lines at the block's edge: one that just fits, one that does not.
+      Steps{{'o', std::string(65533, 'b')}, {'l', "a"}, {'l', "next"}, {'l', "last"}},
   };
   for (const char* first : {"", "copied first"}) {  // more pieces than wait at once
     Steps many;

@@ -165,12 +165,22 @@ TEST(DosNameToHost, OwnFoldersWin) {
       EXPECT_EQ(host, c.host) << c.name;
     }
   }
-  // Without a drive the folders keep their host names.
+  // Without a drive the folders keep their host names, and a name outside
+  // them is found from the host's root.
   auto plain = OwnFolders(r + "/doors/Lord/igms/orvelt/orvecfg", ParseDriveMap(""));
-  std::string host;
-  std::string dos = HostPathToDos(r + "/doors/Lord/igms/orvelt/", ParseDriveMap("")) + "ORVELT.CFG";
-  EXPECT_EQ(DosNameToHost(dos, ParseDriveMap(""), &host, plain), 0);
-  EXPECT_EQ(host, r + "/doors/Lord/igms/orvelt/ORVELT.CFG");
+  struct Case {
+    std::string name;
+    std::string host;
+  } cases[] = {
+      {HostPathToDos(r + "/doors/Lord/igms/orvelt/", ParseDriveMap("")) + "ORVELT.CFG",
+       r + "/doors/Lord/igms/orvelt/ORVELT.CFG"},
+      {"\\etc\\hostname", "/etc/hostname"},
+  };
+  for (const Case& c : cases) {
+    std::string host;
+    EXPECT_EQ(DosNameToHost(c.name, ParseDriveMap(""), &host, plain), 0) << c.name;
+    EXPECT_EQ(host, c.host) << c.name;
+  }
 }
 
 }  // namespace

@@ -483,6 +483,11 @@ TEST(Reader, OneLineAfterAValidFile) {
       {"FORGEPERDAY = 101", false, {}, "ORVELT.CFG: FORGEPERDAY must be a number from 0 to 100."},
       {"HEALCOSTPERHP = 100000", true, {{"HEALCOSTPERHP", 100000}}, ""},
       {"MAXFIGHTS = yes", false, {}, "ORVELT.CFG: MAXFIGHTS must be a number from 0 to 30000."},
+      // An empty value straight after a signed one (here the default again).
+      {"MAXFIGHTS = +200\r\nMAXPFIGHTS =",
+       false,
+       {},
+       "ORVELT.CFG: MAXPFIGHTS must be a number from 0 to 30000."},
       // Comments and empty lines, an equals sign in a comment.
       {"; a = b", true, {}, ""},
       {"# MAXGOLD = 1", true, {}, ""},

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -63,7 +64,10 @@ TEST(TextToNumber, AcceptsAndRefuses) {
   };
   for (const NumberCase& c : cases) {
     std::int32_t v = 12345;
-    EXPECT_EQ(TextToNumber(c.text, &v), c.ok) << "text: " << c.text;
+    // Only the text's own bytes are read, though a signed number follows.
+    const std::string followed = c.text + "-1";
+    EXPECT_EQ(TextToNumber(std::string_view(followed).substr(0, c.text.size()), &v), c.ok)
+        << "text: " << c.text;
     if (c.ok) {
       EXPECT_EQ(v, c.value) << "text: " << c.text;
     }

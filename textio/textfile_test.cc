@@ -41,6 +41,10 @@ std::vector<std::string> Lines(const std::string& bytes, int* taken = nullptr) {
       lines.push_back(ReadLine(f).str());
     }
   }
+  // The end, once the system has told it, stays: bytes another program
+  // adds after it are not read.
+  tree.Write("F.TXT", bytes + "grown\r\n");
+  EXPECT_TRUE(AtEnd(f));
   CloseFile(f);
   EXPECT_EQ(TakeError(), 0);
   return lines;
