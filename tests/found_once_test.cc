@@ -36,12 +36,12 @@ std::string Listed(const Trace& t) {
 
 struct Case {
   const char* what;
-  const char* job;
+  std::vector<std::string> args;
   bool lower_case;  // the LORD folder's files named in lower case
   bool installed;   // the module already in the list
   mode_t folders;   // every folder's mode: 0775 lets the group (root's) write too
-  // What the job's calls did with each name of the tree (LookUps), and the
-  // folders whose entries it read, in order.
+  // What the job's calls did with each name of the tree ("" its root;
+  // LookUps), and the folders whose entries it read, in order.
   std::map<std::string, std::string> look_ups;
   std::vector<std::string> listed;
 };
@@ -68,24 +68,35 @@ TEST(FoundOnce, EachFileIsLookedUpOnceAndEachFolderReadOnce) {
                                                             {kOrveltFolder, "open"}};
   const std::map<std::string, std::string> uninstall = {
       {kList, "open stat rename"}, {kNews, ""}, {kCfg, "open"}, {kLordFolder, "open open"}};
+  std::map<std::string, std::string> typed_dot = install;
+  typed_dot[""] = "stat open";  // the stat: DOS_DRIVES checked at start-up
+  typed_dot["DOORS"] = "open";
   const std::map<std::string, std::string> uninstall_lower = {
       {kList, "open"}, {list, "open stat rename"}, {news, ""}, {kLordFolder, "open open"}};
   // DEFAULTS writes the settings without reading them: no stamp to check.
   const std::map<std::string, std::string> defaults = {
       {kCfg, "open rename"}, {kOrveltFolder, "open open"}, {kList, ""}, {kLordFolder, ""}};
   const Case cases[] = {
-      {"INSTALL", "INSTALL", false, false, 0755, install, {kLordFolder}},
-      {"INSTALL, lower case", "INSTALL", true, false, 0755, install_lower, {kLordFolder}},
-      {"INSTALL, group may write", "INSTALL", false, false, 0775, install, {kLordFolder}},
-      {"UNINSTALL", "UNINSTALL", false, true, 0755, uninstall, {kLordFolder}},
+      {"INSTALL", {"INSTALL"}, false, false, 0755, install, {kLordFolder}},
+      {"INSTALL, lower case", {"INSTALL"}, true, false, 0755, install_lower, {kLordFolder}},
+      {"INSTALL, group may write", {"INSTALL"}, false, false, 0775, install, {kLordFolder}},
+      // A "." part is passed over: the folders on the way are each opened once.
+      {"INSTALL, the LORD folder typed with a \".\" part",
+       {"INSTALL", "C:\\.\\DOORS\\.\\LORD"},
+       false,
+       false,
+       0755,
+       typed_dot,
+       {kLordFolder}},
+      {"UNINSTALL", {"UNINSTALL"}, false, true, 0755, uninstall, {kLordFolder}},
       {"UNINSTALL, lower case, group may write",
-       "UNINSTALL",
+       {"UNINSTALL"},
        true,
        true,
        0775,
        uninstall_lower,
        {kLordFolder}},
-      {"DEFAULTS", "DEFAULTS", false, false, 0755, defaults, {kOrveltFolder}},
+      {"DEFAULTS", {"DEFAULTS"}, false, false, 0755, defaults, {kOrveltFolder}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -99,12 +110,13 @@ TEST(FoundOnce, EachFileIsLookedUpOnceAndEachFolderReadOnce) {
     for (const auto& e : std::filesystem::recursive_directory_iterator(tree.root())) {
       if (e.is_directory()) chmod(e.path().c_str(), c.folders);
     }
-    Trace t = TraceProgram(tree, {c.job});
+    Trace t = TraceProgram(tree, c.args);
     if (!t.traced) GTEST_SKIP() << "no process may trace its child here";
     ASSERT_TRUE(t.ok);
     ASSERT_EQ(t.code, 0) << Listed(t);
     for (const auto& [rel, words] : c.look_ups) {
-      EXPECT_EQ(LookUps(t, tree.Host(rel)), words) << rel << "\n" << Listed(t);
+      const std::string path = rel.empty() ? tree.root() : tree.Host(rel);
+      EXPECT_EQ(LookUps(t, path), words) << rel << "\n" << Listed(t);
     }
     std::vector<std::string> listed;
     for (const std::string& folder : c.listed) listed.push_back(tree.Host(folder));

@@ -1,11 +1,14 @@
 // Paths on a real host, through the real program: a path too long to name
-// any file, a lower-case tree beside an upper-case one, and the mistakes of
-// DOS_DRIVES told on standard error. Standard output and standard error are
-// kept apart, and every file of the tree is compared as bytes.
+// any file, a lower-case tree beside an upper-case one, and what goes to
+// standard error: the mistakes of DOS_DRIVES, a failed look-up's host path.
+// Standard output and standard error are kept apart, and every file of the
+// tree is compared as bytes.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -208,6 +211,45 @@ TEST(DosDrives, MistakesGoToStandardError) {
     // The menu, which names files again and again, tells them once too.
     Ran menu = RunBinary(program, {}, "V\nI\n\nQ\n", c.drives.c_str(), r);
     EXPECT_EQ(menu.err, c.err) << c.drives;
+  }
+}
+
+// A look-up that fails for a real error says so on standard error, naming
+// the host path it took: from the drive's root or from one of the program's
+// own folders, and past a link to "./GAME".
+TEST(LookUps, AFailureNamesTheHostPath) {
+  GameTree tree;
+  const std::string r = tree.root();
+  const std::string program = tree.Host(std::string(kOrvelt) + std::string(kProgram));
+  const std::string drives = "C=" + r;
+  const std::string loop = ": " + std::string(std::strerror(ELOOP)) + "\n";
+  struct Case {
+    std::string link;  // a link of the tree
+    std::string to;    // what it holds
+    std::vector<std::string> args;
+    std::string input;
+    std::string err;
+  } cases[] = {
+      {"LOOP",
+       "LOOP",
+       {"INSTALL", "C:\\LOOP\\LORD"},
+       "",
+       "orvecfg: " + r + "/LOOP/LORD/3RDPARTY.DAT" + loop},
+      {kList, "3RDPARTY.DAT", {"INSTALL"}, "", "orvecfg: " + tree.Host(kList) + loop},
+      {kDat,
+       "./GAME",
+       {},
+       "R\nYES\nQ\n",
+       "orvecfg: " + tree.Host(std::string(kOrvelt) + "GAME") + ": " + std::strerror(EACCES) +
+           "\n"},
+  };
+  tree.MakeFolder(std::string(kOrvelt) + "GAME");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.link);
+    ASSERT_EQ(symlink(c.to.c_str(), tree.Host(c.link).c_str()), 0);
+    Ran ran = RunBinary(program, c.args, c.input, drives.c_str(), r);
+    EXPECT_EQ(ran.err, c.err);
+    fs::remove(tree.Host(c.link));
   }
 }
 
