@@ -1,6 +1,6 @@
-# Installing and packaging: `cmake --install` puts the program in bin/ and its
-# manual page in share/man/man1/ (the README, the copyright and the changelog
-# in share/doc/orvecfg/), and CPack builds a .tar.gz (and on Linux a .deb) of
+# Installing and packaging: `cmake --install` puts the program in bin/,
+# stripped, and its manual page in share/man/man1/ (the README, the copyright
+# and the changelog in share/doc/orvecfg/), and CPack builds a .tar.gz (and on Linux a .deb) of
 # the same files. On Windows everything goes into one folder and CPack builds
 # a ZIP of it: orvecfg-<version>-win64.zip. With the tests on, ctest checks
 # the installed tree and the sandbox of scripts/try.
@@ -10,6 +10,12 @@ set(ORVECFG_MAINTAINER "Brackenmor's Orvelt <orvecfg@orvelt.example>"
     CACHE STRING "Who answers for the packages: name <mail address>")
 
 set(orv_pkg ${PROJECT_BINARY_DIR}/package)
+# A sysop's copy of the program needs no debugging symbols: an install
+# strips it, as the packages do, unless told otherwise
+# (cmake -DCMAKE_INSTALL_DO_STRIP=0 -P build/cmake_install.cmake).
+install(CODE "if(NOT DEFINED CMAKE_INSTALL_DO_STRIP)
+  set(CMAKE_INSTALL_DO_STRIP 1)
+endif()")
 if(WIN32)
   # Windows: one folder of DOS names, the program beside its README, its
   # copyright and its manual page as plain text, each text with CR LF line
