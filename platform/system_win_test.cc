@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -227,9 +228,13 @@ TEST(WinFiles, FailedReplacementLeavesTheOldFile) {
 // Names up to the file layer's 255 characters whose temporary file's name
 // passes MAX_PATH: the replacement still works, a new file and an old one,
 // a stale temporary file is removed, and a discarded one leaves nothing.
+// The temporary name adds at least ".<pid>.<n>.tmp", 8 characters with a
+// process id of one digit, so from 252 characters on it passes MAX_PATH
+// whatever the process id.
 TEST(WinFiles, ReplacementOfALongName) {
   orvtest::GameTree tree;
-  for (std::size_t length : {250u, 255u}) {
+  constexpr std::size_t kShortestTempSuffix = std::string_view(".1.1.tmp").size();
+  for (std::size_t length : {MAX_PATH - kShortestTempSuffix, std::size_t{255}}) {
     const std::string file = "3RDPARTY.DAT";
     // The folder's name fills the rest of `length` after the root, its
     // backslashes and the file's name.
