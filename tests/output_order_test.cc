@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tests/game_tree.h"
+#include "tests/pty_session.h"
 
 namespace orvtest {
 namespace {
@@ -105,60 +106,69 @@ TEST(OutputOrder, AFifoInTheNewsPlaceNeitherHoldsBackTheReportNorTheProgram) {
 
 // The log viewer into a pipe left non-blocking and read slowly, its input
 // at an end from the first pause on: the pages go out whole and in their
-// order, pauses between, however the pipe's room cuts the gathered writes.
+// order, pauses between, however the pipe's room cuts the gathered writes;
+// while the pipe is full the program sleeps.
 TEST(OutputOrder, LogPagesWholeThroughANonBlockingPipeReadSlowly) {
-  GameTree tree;
-  std::string log;
-  std::string shown = MenuScreen();
-  for (int k = 1; k <= 30000; ++k) {
-    std::string line =
-        "Day " + std::to_string(k) + ": " + std::string(static_cast<std::size_t>(k % 83), '.');
-    log += line + (k % 700 == 0 ? "\n" : "\r\n");  // now and then a line of its own
-    shown += line + "\r\n";
-    if (k % 20 == 0) shown += "-- Enter for more, Q to stop -- ";
-  }
-  shown += MenuScreen();
-  tree.Write(std::string(kOrvelt) + "ORVELT.LOG", log);
-  tree.Write("input", "V\n");
-  int in = open(tree.Host("input").c_str(), O_RDONLY | O_CLOEXEC);
-  int pipe_ends[2];
-  ASSERT_EQ(pipe2(pipe_ends, O_CLOEXEC), 0);
-  fcntl(pipe_ends[1], F_SETFL, fcntl(pipe_ends[1], F_GETFL) | O_NONBLOCK);
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(in, 0);
-    dup2(pipe_ends[1], 1);  // the program's output keeps the flag
-    tree.ExecProgram({});
-  }
-  close(in);
-  close(pipe_ends[1]);
-  const int out = pipe_ends[0];
-  ASSERT_GT(pid, 0);
-  std::string said;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  for (;;) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      ADD_FAILURE() << "the viewer did not end";
-      break;
+  // Lines in CR LF, shown from where they lie, and lines in LF, each one
+  // copied into the console's block.
+  for (const char* end : {"\r\n", "\n"}) {
+    SCOPED_TRACE(end[0] == '\r' ? "CR LF" : "LF");
+    GameTree tree;
+    std::string log;
+    std::string shown = MenuScreen();
+    for (int k = 1; k <= 30000; ++k) {
+      std::string line =
+          "Day " + std::to_string(k) + ": " + std::string(static_cast<std::size_t>(k % 83), '.');
+      log += line + (k % 700 == 0 ? "\n" : end);  // now and then a line of its own
+      shown += line + "\r\n";
+      if (k % 20 == 0) shown += "-- Enter for more, Q to stop -- ";
     }
-    struct pollfd p = {out, POLLIN, 0};
-    if (poll(&p, 1, 50) <= 0) continue;
-    char buf[3000];
-    ssize_t n = read(out, buf, sizeof buf);
-    if (n == 0) break;
-    if (n < 0) continue;
-    said.append(buf, static_cast<std::size_t>(n));
-    std::this_thread::sleep_for(std::chrono::microseconds(100));
+    shown += MenuScreen();
+    tree.Write(std::string(kOrvelt) + "ORVELT.LOG", log);
+    tree.Write("input", "V\n");
+    int in = open(tree.Host("input").c_str(), O_RDONLY | O_CLOEXEC);
+    int pipe_ends[2];
+    ASSERT_EQ(pipe2(pipe_ends, O_CLOEXEC), 0);
+    fcntl(pipe_ends[1], F_SETFL, fcntl(pipe_ends[1], F_GETFL) | O_NONBLOCK);
+    pid_t pid = fork();
+    if (pid == 0) {
+      dup2(in, 0);
+      dup2(pipe_ends[1], 1);  // the program's output keeps the flag
+      tree.ExecProgram({});
+    }
+    close(in);
+    close(pipe_ends[1]);
+    const int out = pipe_ends[0];
+    ASSERT_GT(pid, 0);
+    // Once the pipe is full the program sleeps until there is room, in a
+    // wait without a time limit, rather than trying again and again.
+    EXPECT_TRUE(WaitReadAndWaiting(pid, 0)) << "the program never slept on the full pipe";
+    std::string said;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (;;) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        kill(pid, SIGKILL);
+        ADD_FAILURE() << "the viewer did not end";
+        break;
+      }
+      struct pollfd p = {out, POLLIN, 0};
+      if (poll(&p, 1, 50) <= 0) continue;
+      char buf[3000];
+      ssize_t n = read(out, buf, sizeof buf);
+      if (n == 0) break;
+      if (n < 0) continue;
+      said.append(buf, static_cast<std::size_t>(n));
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    close(out);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(said == shown)
+        << "the output differs from byte "
+        << std::mismatch(said.begin(), said.end(), shown.begin(), shown.end()).first - said.begin()
+        << " of " << shown.size();
   }
-  close(out);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  EXPECT_TRUE(said == shown)
-      << "the output differs from byte "
-      << std::mismatch(said.begin(), said.end(), shown.begin(), shown.end()).first - said.begin()
-      << " of " << shown.size();
 }
 
 // The peak memory in KiB of the program at the menu, fed `bytes` bytes of x

@@ -78,9 +78,9 @@ class PtySession {
 // shows them; -1 where it does not show them or the process's calls.
 long long ReadCalls(pid_t pid);
 // Waits until the process has made more read calls than `reads` and sleeps
-// waiting for input with no time limit: in a read, or in a poll without a
-// timeout. A wait with a time limit among them has run out by then. False
-// after 20 s.
+// with no time limit: in a read, or in a poll without a timeout (for input,
+// or for room to write). A wait with a time limit among them has run out by
+// then. False after 20 s.
 bool WaitReadAndWaiting(pid_t pid, long long reads);
 
 // Two sets of terminal modes alike in every flag and control character.
