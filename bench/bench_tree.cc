@@ -29,6 +29,7 @@ class QuietConsole : public platform::Console {
 class TreeProcess : public platform::Process {
  public:
   std::string ProgramPath() override { return std::string(kDosOrvelt) + "ORVECFG"; }
+  void Tell(std::string_view line) override { platform::HostProcess().Tell(line); }
   void* ReserveBlock(std::size_t bytes) override {
     return platform::HostProcess().ReserveBlock(bytes);
   }

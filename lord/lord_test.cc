@@ -207,21 +207,22 @@ TEST(Install, Outcomes) {
   for (const ListCase& c : cases) RunListCase("INSTALL", c);
 }
 
-// An empty folder means the current folder: the bare file names.
+// An empty folder means the current folder (the tree's root, where the
+// program runs), named by its DOS name like any other relative folder.
 TEST(Install, EmptyFolderIsTheCurrentFolder) {
   GameTree tree;
   WriteSettings(tree);
+  const std::string here = tree.Dos("");
   RunResult r = tree.Run({"INSTALL", ""});
-  EXPECT_EQ(r.out, "Cannot read 3RDPARTY.DAT - is  your LORD folder?\r\n");
+  EXPECT_EQ(r.out, "Cannot read " + here + "3RDPARTY.DAT - is " + here + " your LORD folder?\r\n");
   EXPECT_EQ(r.code, 1);
 
   tree.Write("3RDPARTY.DAT", kOther);
   tree.Write("LOGNOW.TXT", kOldNews);
   r = tree.Run({"INSTALL", ""});
-  EXPECT_EQ(r.out, Added("3RDPARTY.DAT", ""));
+  EXPECT_EQ(r.out, Added(here + "3RDPARTY.DAT", here));
   EXPECT_EQ(r.code, 0);
-  EXPECT_EQ(tree.Read("3RDPARTY.DAT"), kOther + Entry("") + "\r\n" + kName + "\r\n");
-  EXPECT_EQ(Entry("").back(), ' ');
+  EXPECT_EQ(tree.Read("3RDPARTY.DAT"), kOther + Pair(here));
   EXPECT_EQ(tree.Read("LOGNOW.TXT"), kOldNews + kAnnounced);
 }
 
@@ -435,13 +436,14 @@ TEST(Uninstall, Outcomes) {
 
 TEST(Uninstall, EmptyFolderIsTheCurrentFolder) {
   GameTree tree;
+  const std::string here = tree.Dos("");
   RunResult r = tree.Run({"UNINSTALL", ""});
-  EXPECT_EQ(r.out, "Cannot read 3RDPARTY.DAT.\r\n");
+  EXPECT_EQ(r.out, "Cannot read " + here + "3RDPARTY.DAT.\r\n");
   EXPECT_EQ(r.code, 1);
 
-  tree.Write("3RDPARTY.DAT", kOther + Entry("") + "\r\n" + kName + "\r\n");
+  tree.Write("3RDPARTY.DAT", kOther + Pair(""));
   r = tree.Run({"UNINSTALL", ""});
-  EXPECT_EQ(r.out, Removed("3RDPARTY.DAT"));
+  EXPECT_EQ(r.out, Removed(here + "3RDPARTY.DAT"));
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(tree.Read("3RDPARTY.DAT"), kOther);
 }

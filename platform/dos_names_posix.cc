@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -241,31 +242,101 @@ int DosNameToHost(std::string_view name, const DriveMap& drives, std::string* ho
   return 0;
 }
 
-std::string ResolveProgramPath(std::string_view proc_link, std::string_view argv0,
-                               std::string_view cwd, std::string_view path_env,
-                               const std::function<bool(const std::string&)>& is_program) {
-  if (!proc_link.empty()) return std::string(proc_link);
-  if (argv0.empty()) return "";
-  auto absolute = [cwd](std::string_view p) -> std::string {
-    if (p.empty() || p[0] != '/') {
-      if (cwd.empty() || cwd[0] != '/') return "";
-      return Normal(std::string(cwd) + "/" + std::string(p));
-    }
-    return Normal(p);
+namespace {
+
+// `path` with a slash behind it, "/" for the root.
+std::string WithSlash(const std::string& path) { return path == "/" ? path : path + "/"; }
+
+// A DOS name with backslashes for slashes and one at its end.
+std::string BackslashedFolder(std::string_view name) {
+  std::string dos(name);
+  for (char& c : dos) c = c == '/' ? '\\' : c;
+  if (dos.empty() || dos.back() != '\\') dos += '\\';
+  return dos;
+}
+
+// Whether `path` lies in the folder `root` or is that folder.
+bool LiesIn(const std::string& path, const std::string& root) {
+  if (root == "/") return !path.empty() && path[0] == '/';
+  return path.compare(0, root.size(), root) == 0 &&
+         (path.size() == root.size() || path[root.size()] == '/');
+}
+
+// `drives` with each root that `host` does not lie in taken by its real path.
+DriveMap RootsFor(const std::string& host, const DriveMap& drives,
+                  const std::function<std::string(const std::string&)>& real_path) {
+  DriveMap d = drives;
+  for (std::string& root : d.root) {
+    if (!root.empty() && !LiesIn(host, root)) root = real_path(root);
+  }
+  return d;
+}
+
+}  // namespace
+
+std::string StartedProgramPath(
+    std::string_view argv0, std::string_view cwd, std::string_view path_env,
+    std::string_view installed_dir, const std::function<bool(const std::string&)>& is_running,
+    const std::function<bool(const std::string&, const std::string&)>& same_folder) {
+  bool cwd_known = !cwd.empty() && cwd[0] == '/';
+  auto absolute = [&](std::string_view p) -> std::string {
+    if (!p.empty() && p[0] == '/') return Normal(p);
+    return cwd_known ? Normal(std::string(cwd) + "/" + std::string(p)) : "";
   };
-  if (argv0.find('/') != std::string_view::npos) return absolute(argv0);
-  // A bare name was found by the shell in PATH; an empty entry is the
-  // current folder.
+  std::size_t slash = argv0.rfind('/');
+  std::string name(slash == std::string_view::npos ? argv0 : argv0.substr(slash + 1));
+  if (name.empty()) name = "orvecfg";
+  std::string in_cwd = cwd_known ? WithSlash(Normal(cwd)) + name : "";
+  if (slash == std::string_view::npos) return in_cwd;  // a command found in PATH
+  std::string started = absolute(argv0);
+  if (started.empty() || !is_running(started)) return in_cwd;
+  std::string folder = started.substr(0, std::max<std::size_t>(started.rfind('/'), 1));
+  if (!installed_dir.empty() && same_folder(folder, std::string(installed_dir))) return in_cwd;
   for (;;) {
     std::size_t end = path_env.find(':');
-    std::string_view dir = path_env.substr(0, end);
-    std::string candidate =
-        absolute(std::string(dir.empty() ? "." : dir) + "/" + std::string(argv0));
-    if (!candidate.empty() && is_program(candidate)) return candidate;
+    std::string dir = absolute(path_env.substr(0, end));
+    if (!dir.empty() && same_folder(folder, dir)) return in_cwd;
     if (end == std::string_view::npos) break;
     path_env.remove_prefix(end + 1);
   }
-  return "";
+  return started;
+}
+
+OnDrives PlaceOnDrives(const std::string& host_folder, const DriveMap& drives,
+                       const std::function<std::string(const std::string&)>& real_path) {
+  OnDrives on;
+  for (int pass = 0; pass < 2; ++pass) {
+    on.host = pass == 0 ? host_folder : real_path(host_folder);
+    on.drives = RootsFor(on.host, drives, real_path);
+    on.held = OnSomeDrive(WithSlash(on.host), on.drives);
+    if (on.held) return on;
+  }
+  on.host = host_folder;
+  on.drives = drives;
+  return on;
+}
+
+std::string TypedFolderToDos(std::string_view typed, const DriveMap& drives, std::string_view cwd,
+                             const std::vector<OwnFolder>& own,
+                             const std::function<std::string(const std::string&)>& real_path) {
+  bool drive = typed.size() >= 2 && typed[1] == ':' && UpperChar(typed[0]) >= 'A' &&
+               UpperChar(typed[0]) <= 'Z';
+  if (drive && typed.size() >= 3 && typed[2] == '\\' && typed.find('/') == std::string_view::npos) {
+    return std::string(typed);
+  }
+  std::string host;
+  if (drive) {
+    std::string name = BackslashedFolder(typed);
+    if (DosNameToHost(name, drives, &host, own) != 0) return UpperAll(name);
+  } else {
+    for (char c : typed) host += c == '\\' ? '/' : c;
+    if (host.empty() || host[0] != '/') {
+      if (cwd.empty() || cwd[0] != '/') return BackslashedFolder(typed);
+      host = std::string(cwd) + "/" + host;
+    }
+  }
+  OnDrives on = PlaceOnDrives(Normal(host), drives, real_path);
+  return HostPathToDos(WithSlash(on.host), on.drives);
 }
 
 }  // namespace platform

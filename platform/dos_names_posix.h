@@ -64,13 +64,44 @@ int SplitDosName(std::string_view name, const DriveMap& drives, const std::vecto
 int DosNameToHost(std::string_view name, const DriveMap& drives, std::string* host,
                   const std::vector<OwnFolder>& own = {}, struct stat* last = nullptr);
 
-// The host path of the running program: the system's link to it when there
-// is one, else the path it was started by, taken against the current folder
-// or, without a slash, looked up in PATH (the first folder where
-// `is_program` holds); "" when neither is known. "." and ".." are resolved
-// as written.
-std::string ResolveProgramPath(std::string_view proc_link, std::string_view argv0,
-                               std::string_view cwd, std::string_view path_env,
-                               const std::function<bool(const std::string&)>& is_program);
+// The program's path as the operator means it, whose folder is the orvelt
+// folder: the path it was started by (`argv0`), taken against the current
+// folder with "." and ".." resolved as written and links left as they are,
+// when that names the running program (`is_running`) in a folder that is not
+// a folder of commands; else `cwd` followed by the name it was started by.
+// A folder of commands is one of PATH's (taken against `cwd`, an empty entry
+// being the current folder) or `installed_dir`, where the package puts the
+// program, as `same_folder` compares them: the installed program works in
+// the current folder by whichever path it is started. "" when `cwd` is
+// needed and unknown.
+std::string StartedProgramPath(
+    std::string_view argv0, std::string_view cwd, std::string_view path_env,
+    std::string_view installed_dir, const std::function<bool(const std::string&)>& is_running,
+    const std::function<bool(const std::string&, const std::string&)>& same_folder);
+
+// A host folder placed on the drives: the drive map with each root that the
+// folder does not lie in taken by its real path (`real_path`), and the folder
+// as they hold it, itself or, when only that lies on a drive, its real path.
+// `held` is false when neither lies on a drive; `host` is then the folder.
+struct OnDrives {
+  std::string host;
+  DriveMap drives;
+  bool held = false;
+};
+OnDrives PlaceOnDrives(const std::string& host_folder, const DriveMap& drives,
+                       const std::function<std::string(const std::string&)>& real_path);
+
+// The DOS name of a folder as the operator gave it, ending in a backslash,
+// named as the orvelt folder is (PlaceOnDrives, then HostPathToDos). An
+// absolute DOS name with a drive letter and backslashes only is kept exactly
+// as typed. Any other DOS name with a drive letter (slashes, no backslash
+// after the colon) is found through the drives and the program's own
+// folders, as the file calls find it; a name without one is a host path, of
+// either slash, taken against `cwd`. A drive that is not mapped leaves the
+// name upper-cased with backslashes; a relative name with no `cwd` leaves it
+// with backslashes.
+std::string TypedFolderToDos(std::string_view typed, const DriveMap& drives, std::string_view cwd,
+                             const std::vector<OwnFolder>& own,
+                             const std::function<std::string(const std::string&)>& real_path);
 
 }  // namespace platform

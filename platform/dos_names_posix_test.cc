@@ -15,7 +15,7 @@ using platform::DriveMap;
 using platform::HostPathToDos;
 using platform::OwnFolders;
 using platform::ParseDriveMap;
-using platform::ResolveProgramPath;
+using platform::StartedProgramPath;
 
 TEST(DriveMap, Parse) {
   DriveMap m = ParseDriveMap("C=/srv/bbs;d=/mnt/cd/;bad;E=relative;F=/");
@@ -58,29 +58,49 @@ TEST(DriveMap, MistakesAreNamed) {
   }
 }
 
-TEST(ResolveProgramPath, LinkThenStartPath) {
-  // Programs that exist, for the look-up in PATH.
-  auto is_program = [](const std::string& p) {
-    return p == "/usr/bin/orvecfg" || p == "/home/op/bin/orvecfg";
+TEST(StartedProgramPath, TheFolderTheOperatorMeans) {
+  // The running program is at /srv/bbs/orvelt/orvecfg, with a link to it at
+  // /srv/bbs/link/orvecfg; /usr/bin, where the package puts a copy, is the
+  // same folder as /bin.
+  auto is_running = [](const std::string& p) {
+    return p == "/srv/bbs/orvelt/orvecfg" || p == "/srv/bbs/link/orvecfg" ||
+           p == "/usr/bin/orvecfg" || p == "/bin/orvecfg" || p == "/home/op/bin/orvecfg";
+  };
+  auto folder = [](std::string f) { return f == "/bin" ? std::string("/usr/bin") : f; };
+  auto same_folder = [&](const std::string& a, const std::string& b) {
+    return folder(a) == folder(b);
   };
   struct Case {
-    std::string link, argv0, cwd, path_env, result;
+    std::string argv0, cwd, path_env, installed, result;
   } cases[] = {
-      {"/srv/bbs/orvecfg", "whatever", "/tmp", "/usr/bin", "/srv/bbs/orvecfg"},
-      {"", "/srv/bbs/orvecfg", "/tmp", "", "/srv/bbs/orvecfg"},
-      {"", "./orvecfg", "/srv/bbs", "", "/srv/bbs/orvecfg"},
-      {"", "../lord/./igms//orvecfg", "/srv/bbs/doors", "", "/srv/bbs/lord/igms/orvecfg"},
-      {"", "orvecfg", "/tmp", "/bin:/usr/bin:/home/op/bin", "/usr/bin/orvecfg"},
-      {"", "orvecfg", "/home/op", "/bin:bin", "/home/op/bin/orvecfg"},  // relative PATH entry
-      {"", "orvecfg", "/usr/bin", "/bin::/sbin",
-       "/usr/bin/orvecfg"},                 // empty entry: current folder
-      {"", "orvecfg", "/tmp", "/bin", ""},  // not in PATH
-      {"", "./orvecfg", "", "", ""},        // no current folder
-      {"", "", "/tmp", "/usr/bin", ""},
+      // A copy or a link, by a path: the folder it was started from.
+      {"/srv/bbs/orvelt/orvecfg", "/tmp", "/usr/bin", "", "/srv/bbs/orvelt/orvecfg"},
+      {"./orvecfg", "/srv/bbs/orvelt", "", "", "/srv/bbs/orvelt/orvecfg"},
+      {"../link/./orvecfg", "/srv/bbs/orvelt", "", "", "/srv/bbs/link/orvecfg"},
+      {"/srv/bbs/x/../orvelt//orvecfg", "/tmp", "", "", "/srv/bbs/orvelt/orvecfg"},
+      // A bare name: the current folder, wherever PATH found it.
+      {"orvecfg", "/srv/bbs/orvelt", "/usr/bin", "", "/srv/bbs/orvelt/orvecfg"},
+      {"orvecfg", "/tmp/", "/srv/bbs/orvelt", "", "/tmp/orvecfg"},
+      // A folder of commands, by any path: the current folder.
+      {"/usr/bin/orvecfg", "/srv/bbs/orvelt", "/usr/local/bin:/usr/bin", "",
+       "/srv/bbs/orvelt/orvecfg"},
+      {"/bin/orvecfg", "/srv/bbs/orvelt", "/usr/bin", "", "/srv/bbs/orvelt/orvecfg"},
+      {"bin/orvecfg", "/home/op", "/sbin:bin", "", "/home/op/orvecfg"},  // relative PATH entry
+      {"./orvecfg", "/usr/bin", "/sbin::/x", "", "/usr/bin/orvecfg"},    // empty entry: "."
+      {"/usr/bin/orvecfg", "/srv/bbs/orvelt", "/sbin", "/usr/bin", "/srv/bbs/orvelt/orvecfg"},
+      {"/usr/bin/orvecfg", "/srv/bbs/orvelt", "/sbin", "/usr/local/bin", "/usr/bin/orvecfg"},
+      // A path that leads to some other program: the current folder.
+      {"/srv/bbs/other/orvecfg", "/srv/bbs/orvelt", "", "", "/srv/bbs/orvelt/orvecfg"},
+      // No current folder.
+      {"./orvecfg", "", "", "", ""},
+      {"orvecfg", "", "/usr/bin", "", ""},
+      {"/srv/bbs/orvelt/orvecfg", "", "", "", "/srv/bbs/orvelt/orvecfg"},
+      {"", "/tmp", "/usr/bin", "", "/tmp/orvecfg"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(ResolveProgramPath(c.link, c.argv0, c.cwd, c.path_env, is_program), c.result)
-        << c.argv0 << " in " << c.cwd;
+    EXPECT_EQ(StartedProgramPath(c.argv0, c.cwd, c.path_env, c.installed, is_running, same_folder),
+              c.result)
+        << c.argv0 << " in " << c.cwd << " with PATH " << c.path_env;
   }
 }
 

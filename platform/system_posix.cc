@@ -88,31 +88,52 @@ std::string RealPath(const std::string& path) {
   return resolved;
 }
 
-// The program's own host path: /proc's link to it, or the path it was
-// started by; "" when neither is known.
+// The folder where the package installs the program.
+#ifndef ORVECFG_INSTALLED_BINDIR
+#define ORVECFG_INSTALLED_BINDIR ""
+#endif
+
+// The current folder; "" when it can't be had.
+std::string CurrentFolder() {
+  char buf[PATH_MAX];
+  return getcwd(buf, sizeof buf) != nullptr ? std::string(buf) : std::string();
+}
+
+// The program's host path as the operator means it (StartedProgramPath):
+// the path it was started by, when that leads to the file /proc shows
+// running (any path, where /proc is missing), else the current folder.
+// Folders are compared by their real paths; the program started by its own
+// real path has its folder's already, and names nothing in it.
 std::string HostProgramPath() {
   char buf[PATH_MAX];
   ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-  std::string link = n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
-  std::string cwd;  // needed only without the link
-  if (link.empty() && getcwd(buf, sizeof buf) != nullptr) cwd = buf;
+  std::string self = n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
+  struct stat self_st;
+  bool self_known = !self.empty() && stat("/proc/self/exe", &self_st) == 0;
+  auto is_running = [&](const std::string& p) {
+    struct stat st;
+    return !self_known || p == self ||
+           (stat(p.c_str(), &st) == 0 && st.st_dev == self_st.st_dev &&
+            st.st_ino == self_st.st_ino);
+  };
+  std::string folder_real;  // of the one folder ever asked about
+  auto same_folder = [&](const std::string& folder, const std::string& other) {
+    if (folder_real.empty()) {
+      bool own = self_known && self.compare(0, self.rfind('/'), folder) == 0 &&
+                 self.rfind('/') == folder.size();
+      folder_real = own ? folder : RealPath(folder);
+    }
+    return RealPath(other) == folder_real;
+  };
   const char* path_env = std::getenv("PATH");
-  std::string path =
-      ResolveProgramPath(link, StartPath(), cwd, path_env == nullptr ? "" : path_env,
-                         [](const std::string& p) { return access(p.c_str(), X_OK) == 0; });
-  if (link.empty() && !path.empty()) path = RealPath(path);
-  return path;
+  return StartedProgramPath(StartPath(), CurrentFolder(), path_env == nullptr ? "" : path_env,
+                            ORVECFG_INSTALLED_BINDIR, is_running, same_folder);
 }
 
-// Whether `path` lies in the folder `*root` (written with or without slashes
-// at its end); if so *root loses those slashes.
-bool BeginsWithFolder(const std::string& path, std::string* root) {
-  std::size_t n = root->size();
-  while (n > 1 && (*root)[n - 1] == '/') --n;
-  if (path.compare(0, n, *root, 0, n) != 0) return false;
-  if (n > 1 && (path.size() <= n || path[n] != '/')) return false;
-  root->resize(n);
-  return true;
+// The drives DOS_DRIVES maps now.
+DriveMap DrivesNow() {
+  const char* entries = std::getenv("DOS_DRIVES");
+  return ParseDriveMap(entries == nullptr ? "" : entries);
 }
 
 bool ReadOnly(const struct stat& st) { return (st.st_mode & S_IWUSR) == 0; }
@@ -588,21 +609,41 @@ class PosixProcess : public Process {
     std::vector<std::string> problems;
     DriveMap drives = ParseDriveMap(entries == nullptr ? "" : entries, &problems);
     std::string path = HostProgramPath();
-    for (std::string& root : drives.root) {
-      // The program's path has no links, dots or doubled slashes: a root it
-      // begins with has none either, and needs no asking.
-      if (!root.empty() && !BeginsWithFolder(path, &root)) root = RealPath(root);
+    if (path.empty()) {
+      for (const std::string& line : problems) ReportOnStderr(line);
+      return "";
     }
-    if (!path.empty() && entries != nullptr && *entries != '\0' && !OnSomeDrive(path, drives)) {
-      std::size_t slash = path.rfind('/');
-      problems.push_back("DOS_DRIVES: no drive holds the program's folder \"" +
-                         path.substr(0, slash == 0 ? 1 : slash) +
+    std::size_t slash = path.rfind('/');
+    std::string folder = path.substr(0, slash == 0 ? 1 : slash);
+    OnDrives on = PlaceOnDrives(folder, drives, RealPath);
+    if (entries != nullptr && *entries != '\0' && !on.held) {
+      problems.push_back("DOS_DRIVES: no drive holds the orvelt folder \"" + folder +
                          "\", so its names stay host paths");
     }
     for (const std::string& line : problems) ReportOnStderr(line);
-    own_folders = OwnFolders(path, drives);
-    return path.empty() ? "" : HostPathToDos(path, drives);
+    path = (on.host == "/" ? "" : on.host) + path.substr(slash);
+    own_folders = OwnFolders(path, on.drives);
+    return HostPathToDos(path, on.drives);
   }
+
+  std::string DosFolderName(std::string_view typed) override {
+    return TypedFolderToDos(typed, DrivesNow(), CurrentFolder(), own_folders, RealPath);
+  }
+
+  bool DrivesMapped() override {
+    for (const std::string& root : DrivesNow().root) {
+      if (!root.empty()) return true;
+    }
+    return false;
+  }
+
+  bool DriveHolds(std::string_view dos_name) override {
+    if (dos_name.size() < 2 || dos_name[1] != ':') return false;
+    char letter = UpperChar(dos_name[0]);
+    return letter >= 'A' && letter <= 'Z' && !DrivesNow().root[letter - 'A'].empty();
+  }
+
+  void Tell(std::string_view line) override { ReportOnStderr(std::string(line)); }
 
   // A block mapped straight from the system; a released one is kept for
   // the next reservation of its size: see bench/README.md, "The kept block".

@@ -716,6 +716,32 @@ class WinProcess : public Process {
     }
   }
 
+  // A name typed otherwise than as an absolute name with a drive letter and
+  // backslashes only is given its full name, as the program's own is.
+  std::string DosFolderName(std::string_view typed) override {
+    std::string name(typed);
+    bool exact = name.size() >= 3 && name[1] == ':' && name[2] == '\\' &&
+                 ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z')) &&
+                 name.find('/') == std::string::npos;
+    if (exact) return name;
+    if (name.empty()) name = ".";
+    std::vector<char> buf(MAX_PATH);
+    DWORD n = GetFullPathNameA(name.c_str(), static_cast<DWORD>(buf.size()), buf.data(), nullptr);
+    if (n >= buf.size()) {
+      buf.resize(n + 1);
+      n = GetFullPathNameA(name.c_str(), static_cast<DWORD>(buf.size()), buf.data(), nullptr);
+    }
+    if (n == 0 || n >= buf.size()) return std::string(typed);
+    return PlainForm(std::string(buf.data(), n));
+  }
+
+  void Tell(std::string_view line) override {
+    std::string out = "orvecfg: " + std::string(line) + "\r\n";
+    DWORD put = 0;
+    WriteFile(GetStdHandle(STD_ERROR_HANDLE), out.data(), static_cast<DWORD>(out.size()), &put,
+              nullptr);
+  }
+
   void* ReserveBlock(std::size_t bytes) override { return std::malloc(bytes); }
   void ReleaseBlock(void* block) override { std::free(block); }
 };

@@ -24,8 +24,10 @@ Text FolderOf(TextPiece path) {
   return folder.empty() ? Text(".\\") : folder;
 }
 
+// The LORD folder of INSTALL and UNINSTALL by its DOS name: word 2, in
+// whatever form it was typed, or the default folder.
 Text LordFolderWord(const std::vector<std::string_view>& words) {
-  return words.size() >= 3 ? Text(words[2]) : DefaultLordFolder();
+  return LordFolderName(words.size() >= 3 ? TextPiece(words[2]) : TextPiece(DefaultLordFolder()));
 }
 
 int Defaults() {
@@ -38,10 +40,12 @@ int Defaults() {
 // `loaded` is the outcome of the start-up load, and SetupSettings still
 // holds what it made of ORVELT.CFG: the job reads the file once. A file that
 // is there but could not be read is refused the save, and the install does
-// not go on.
+// not go on; nor does it, with nothing changed, for names LORD could not run.
 int Install(const std::vector<std::string_view>& words, bool loaded) {
+  Text folder = LordFolderWord(words);
+  if (!EntryLordCanRun(folder)) return kExitFailed;
   if (!loaded && !SaveSetupSettings()) return kExitFailed;
-  return InstallIntoLord(LordFolderWord(words)) ? kExitOk : kExitFailed;
+  return InstallIntoLord(folder) ? kExitOk : kExitFailed;
 }
 
 int Uninstall(const std::vector<std::string_view>& words) {

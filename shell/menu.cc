@@ -28,17 +28,26 @@ void ShowScreen() {
   ConsoleWriteLine("  Q  Quit");
 }
 
-Text AskLordFolder() { return AskWithDefault("Your LORD folder", DefaultLordFolder()); }
+// The answer by its DOS name, whatever form it was typed in.
+Text AskLordFolder() {
+  return LordFolderName(AskWithDefault("Your LORD folder", DefaultLordFolder()));
+}
 
+// Names LORD could not run change nothing: the orvelt folder's is looked at
+// before anything is asked, the LORD folder's before the defaults are saved.
 void InstallSequence() {
+  if (!LordCanUseName(GameFolder)) return;
   // A file that is there but could not be read is left alone: no message,
   // no save.
-  if (!LoadSetupSettings() && MaySaveSetupSettings()) {
+  bool save = !LoadSetupSettings() && MaySaveSetupSettings();
+  if (save) {
     ConsoleWriteLine(Join(
         {"No valid ", kSettingsFileName, " yet - writing the defaults (change them with C)."}));
-    SaveSetupSettings();
   }
-  InstallIntoLord(AskLordFolder());
+  Text folder = AskLordFolder();
+  if (!EntryLordCanRun(folder)) return;
+  if (save) SaveSetupSettings();
+  InstallIntoLord(folder);
 }
 
 }  // namespace

@@ -183,22 +183,33 @@ TEST(DosDrives, MistakesGoToStandardError) {
   const std::string r = tree.root();
   const std::string program = tree.Host(std::string(kOrvelt) + std::string(kProgram));
   const std::string folder = tree.Host("DOORS/LORD/IGMS/ORVELT");
-  const std::string below_none = "orvecfg: DOS_DRIVES: no drive holds the program's folder \"" +
+  const std::string below_none = "orvecfg: DOS_DRIVES: no drive holds the orvelt folder \"" +
                                  folder + "\", so its names stay host paths\n";
+  // Menu I then says once that LORD will not find the folders.
+  std::string host_orvelt = folder + "/";
+  for (char& c : host_orvelt) c = c == '/' ? '\\' : c;
+  const std::string host_lord = host_orvelt.substr(0, host_orvelt.size() - 12);
+  const std::string hint =
+      ", so LORD will not find what its entry names; map the drive, for example "
+      "DOS_DRIVES=C=/srv/bbs (with sudo, keep it by --preserve-env=DOS_DRIVES)\n";
+  const std::string no_map = "orvecfg: DOS_DRIVES maps no drive" + hint;
+  const std::string not_held = "orvecfg: no drive of DOS_DRIVES holds the orvelt folder " +
+                               host_orvelt + " nor the LORD folder " + host_lord + hint;
   struct Case {
     std::string drives;
     std::string same_as;  // DOS_DRIVES that gives the same console ("" unset)
     std::string err;
+    std::string install_err;  // what menu I adds
   } cases[] = {
       {"C=" + r + " ", "",
-       "orvecfg: DOS_DRIVES: cannot read \"C=" + r + " \", ignored\n" + below_none},
-      {"bad;;C=" + r + ";", "C=" + r, "orvecfg: DOS_DRIVES: cannot read \"bad\", ignored\n"},
+       "orvecfg: DOS_DRIVES: cannot read \"C=" + r + " \", ignored\n" + below_none, no_map},
+      {"bad;;C=" + r + ";", "C=" + r, "orvecfg: DOS_DRIVES: cannot read \"bad\", ignored\n", ""},
       {"C=" + r + ";D=" + r + "/NONE", "C=" + r,
-       "orvecfg: DOS_DRIVES: the folder of \"D=" + r + "/NONE\" does not exist\n"},
+       "orvecfg: DOS_DRIVES: the folder of \"D=" + r + "/NONE\" does not exist\n", ""},
       {"c=" + r + "/ELSEWHERE;C=" + r, "C=" + r,
-       "orvecfg: DOS_DRIVES: \"C=" + r + "\" gives drive C: again; the last one counts\n"},
-      {"D=" + r + "/ELSEWHERE", "", below_none},
-      {"C=" + r, "C=" + r, ""},
+       "orvecfg: DOS_DRIVES: \"C=" + r + "\" gives drive C: again; the last one counts\n", ""},
+      {"D=" + r + "/ELSEWHERE", "", below_none, not_held},
+      {"C=" + r, "C=" + r, "", ""},
   };
   for (const Case& c : cases) {
     Ran clean =
@@ -210,7 +221,7 @@ TEST(DosDrives, MistakesGoToStandardError) {
     EXPECT_EQ(told.code, clean.code) << c.drives;
     // The menu, which names files again and again, tells them once too.
     Ran menu = RunBinary(program, {}, "V\nI\n\nQ\n", c.drives.c_str(), r);
-    EXPECT_EQ(menu.err, c.err) << c.drives;
+    EXPECT_EQ(menu.err, c.err + c.install_err) << c.drives;
   }
 }
 
@@ -272,19 +283,21 @@ TEST(OwnFolders, FoundWithoutProc) {
       {"unshare", "-m", "sh", "-c", "mount -t tmpfs none /proc && test ! -e /proc/self/exe"}, "",
       nullptr, tree.root());
   if (probe.code != 0) GTEST_SKIP() << "no mount namespace here: " << probe.err;
-  const std::string path_env = orvelt + ":/usr/sbin:/usr/bin:/sbin:/bin";
+  const std::string commands = "/usr/sbin:/usr/bin:/sbin:/bin";
+  // A bare name is found in PATH and works in the current folder.
   struct Case {
     std::string started_as;
     std::string cwd;
+    std::string path_env;
   } cases[] = {
-      {orvelt + "/orvecfg", tree.root()},
-      {"./orvecfg", orvelt},
-      {"../ORVELT/orvecfg", orvelt},
-      {"orvecfg", tree.root()},
+      {orvelt + "/orvecfg", tree.root(), commands},
+      {"./orvecfg", orvelt, commands},
+      {"../ORVELT/orvecfg", orvelt, commands},
+      {"orvecfg", orvelt, orvelt + ":" + commands},
   };
   for (const Case& c : cases) {
     Ran r = RunCommand({"unshare", "-m", "sh", "-c", hide_proc, c.started_as, "DEFAULTS"}, "",
-                       drives.c_str(), c.cwd, path_env.c_str());
+                       drives.c_str(), c.cwd, c.path_env.c_str());
     EXPECT_EQ(r.code, 0) << c.started_as << r.err;
     EXPECT_EQ(r.out, "Wrote C:\\DOORS\\LORD\\IGMS\\ORVELT\\ORVELT.CFG\r\n") << c.started_as;
     EXPECT_EQ(r.err, "") << c.started_as;

@@ -174,6 +174,21 @@ bool TestConsole::TakesUtf8() { return sys_.utf8_screen; }
 
 std::string TestProcess::ProgramPath() { return sys_.program_path; }
 
+std::string TestProcess::DosFolderName(std::string_view typed) {
+  return platform::HostProcess().DosFolderName(typed);
+}
+
+bool TestProcess::DrivesMapped() { return platform::HostProcess().DrivesMapped(); }
+
+bool TestProcess::DriveHolds(std::string_view dos_name) {
+  return platform::HostProcess().DriveHolds(dos_name);
+}
+
+void TestProcess::Tell(std::string_view line) {
+  sys_.errors += line;
+  sys_.errors += '\n';
+}
+
 void* TestProcess::ReserveBlock(std::size_t bytes) {
   return sys_.no_memory ? nullptr : std::malloc(bytes);
 }

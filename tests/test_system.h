@@ -92,13 +92,18 @@ class TestConsole : public platform::Console {
   std::size_t in_pos_ = 0;
 };
 
-// The process: TestSystem::program_path, and a block from the heap unless
-// TestSystem::no_memory.
+// The process: TestSystem::program_path, the host's names of folders, lines
+// for standard error into TestSystem::errors, and a block from the heap
+// unless TestSystem::no_memory.
 class TestProcess : public platform::Process {
  public:
   explicit TestProcess(TestSystem& sys) : sys_(sys) {}
 
   std::string ProgramPath() override;
+  std::string DosFolderName(std::string_view typed) override;
+  bool DrivesMapped() override;
+  bool DriveHolds(std::string_view dos_name) override;
+  void Tell(std::string_view line) override;
   void* ReserveBlock(std::size_t bytes) override;
   void ReleaseBlock(void* block) override;
 
@@ -118,6 +123,7 @@ class TestSystem {
 
   std::string input;   // what standard input holds
   std::string output;  // everything written to the console
+  std::string errors;  // the lines for standard error, each ending in "\n"
   // Console writes ("console <bytes>") and counted file calls ("<op> <name>")
   // in the order they were made.
   std::vector<std::string> trace;
