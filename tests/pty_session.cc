@@ -91,7 +91,8 @@ PtySession::PtySession(const GameTree& tree, const std::vector<std::string>& arg
     setpgid(job, job);
     if (write(pid_pipe[1], &job, sizeof job) != sizeof job) _exit(125);
     close(pid_pipe[1]);
-    // While the job is stopped the terminal is the shell's; fg gives it back.
+    // While the job is stopped the terminal is the shell's; fg gives it back,
+    // and bg takes it from the running job.
     for (;;) {
       int status = 0;
       pid_t done = waitpid(job, &status, WUNTRACED | WNOHANG);
@@ -102,7 +103,8 @@ PtySession::PtySession(const GameTree& tree, const std::vector<std::string>& arg
       struct pollfd p = {fg_pipe[0], POLLIN, 0};
       char c = 0;
       ssize_t got = poll(&p, 1, 10) == 1 ? read(fg_pipe[0], &c, 1) : -1;
-      if (got == 1) {
+      if (got == 1 && c == 'b') tcsetpgrp(slave_, getpgrp());
+      if (got == 1 && c == 'f') {
         tcsetpgrp(slave_, job);
         kill(-job, SIGCONT);
       }
@@ -222,6 +224,11 @@ void PtySession::MakeNonBlocking() const {
 
 void PtySession::Fg() {
   char c = 'f';
+  if (write(fg_, &c, 1) != 1) return;
+}
+
+void PtySession::Bg() {
+  char c = 'b';
   if (write(fg_, &c, 1) != 1) return;
 }
 

@@ -53,6 +53,9 @@ class PtySession {
   void MakeNonBlocking() const;
   // The shell's fg: the terminal back to the stopped program, which goes on.
   void Fg();
+  // The shell takes the terminal from the running program, which goes on in
+  // the background (as after Ctrl-Z and bg); WaitShellHasTerminal sees it.
+  void Bg();
   // Closes the terminal's far end: the terminal hangs up.
   void HangUp();
   // Waits for the program to end: its exit code, or 128 + the signal that
@@ -65,7 +68,7 @@ class PtySession {
 
   int master_ = -1;
   int slave_ = -1;
-  int fg_ = -1;  // a byte here asks the shell for fg
+  int fg_ = -1;  // a byte here asks the shell for fg ('f') or for the terminal ('b')
   pid_t leader_ = -1;
   pid_t pid_ = -1;
   std::string screen_;

@@ -466,6 +466,27 @@ TEST(Terminal, LineReadsThatKeepFailingEndAsAHangUp) {
   for (int fd : {master, taken[0], pid_pipe[0], pid_pipe[1]}) close(fd);
 }
 
+// A key read that the terminal refuses (the program in the background,
+// with SIGTTIN and SIGTTOU blocked by whoever started it) ends the program
+// as a hang-up does, rather than trying for ever.
+TEST(Terminal, ARefusedKeyReadEndsAsAHangUp) {
+  SKIP_WITHOUT_LINE_EDITOR();
+  sigset_t tty, old;
+  sigemptyset(&tty);
+  sigaddset(&tty, SIGTTIN);
+  sigaddset(&tty, SIGTTOU);
+  sigprocmask(SIG_BLOCK, &tty, &old);
+  GameTree tree;
+  PtySession term(tree, {});
+  sigprocmask(SIG_SETMASK, &old, nullptr);
+  ASSERT_TRUE(term.WaitFor(kChoice));
+  ASSERT_TRUE(term.WaitIdle());
+  term.Bg();
+  ASSERT_TRUE(term.WaitShellHasTerminal());
+  term.Type("v");
+  EXPECT_EQ(term.Wait(), 128 + SIGHUP);
+}
+
 // A hang-up at a question ends the program as SIGHUP does, also when
 // whoever started it had SIGHUP blocked.
 TEST(Terminal, HangUpEndsTheProgram) {
