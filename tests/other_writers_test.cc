@@ -24,8 +24,11 @@
 #else
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "tests/syscall_trace.h"
 #endif
 
 namespace orvtest {
@@ -855,6 +858,43 @@ TEST(OtherWriters, LockHeldElsewhereIsWaitedForAWhile) {
     EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(tree.Read(kList), c.list_after);
   }
+}
+
+// Another program that holds the list's lock and, each time the program
+// pauses in its wait for it, puts a new list of its own in its place, locked,
+// and lets the old one go: the program finds the name's new file after each
+// wait and tries again, a hundred times, then gives up and leaves the list
+// as the other program left it. The pauses are seen by the tracer, which
+// holds the program at each while the other program acts.
+TEST(OtherWriters, AListReplacedAtEveryWaitForItsLockIsLookedUpAHundredTimes) {
+  GameTree tree;
+  const std::string list = tree.Host(kList);
+  const std::string next = tree.Host(std::string(kLord) + "NEXT.DAT");
+  tree.Write(kList, Others(0, 2));
+  int held = LockAsAnotherProgram(list);
+  ASSERT_GE(held, 0);
+  int swaps = 0;
+  std::string last;
+  Trace t = TraceProgram(tree, {"INSTALL"}, [&](long nr) {
+#ifdef SYS_nanosleep
+    if (nr == SYS_nanosleep) nr = SYS_clock_nanosleep;
+#endif
+    if (nr != SYS_clock_nanosleep) return;
+    ++swaps;
+    last = Others(0, 1 + swaps % 3);
+    tree.Write(std::string(kLord) + "NEXT.DAT", last);
+    int locked = LockAsAnotherProgram(next);
+    if (locked < 0 || rename(next.c_str(), list.c_str()) != 0) ADD_FAILURE() << "swap " << swaps;
+    close(held);
+    held = locked;
+  });
+  close(held);
+  if (!t.traced) GTEST_SKIP() << "no process may trace its child here";
+  EXPECT_TRUE(t.ok);
+  EXPECT_EQ(t.code, 1);
+  EXPECT_EQ(swaps, 100);
+  EXPECT_EQ(tree.Read(kList), last);
+  EXPECT_EQ(tree.List(kLord), (std::vector<std::string>{"3RDPARTY.DAT", "IGMS"}));
 }
 
 // The lock itself, on the host system: what can be locked, and a lock taken

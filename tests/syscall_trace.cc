@@ -196,7 +196,8 @@ class Tracer {
 
 }  // namespace
 
-Trace TraceProgram(const GameTree& tree, const std::vector<std::string>& args) {
+Trace TraceProgram(const GameTree& tree, const std::vector<std::string>& args,
+                   const std::function<void(long nr)>& at_entry) {
   Trace t;
   pid_t pid = fork();
   if (pid == 0) {
@@ -247,7 +248,10 @@ Trace TraceProgram(const GameTree& tree, const std::vector<std::string>& args) {
     if (ptrace(PTRACE_GET_SYSCALL_INFO, pid, reinterpret_cast<void*>(sizeof info), &info) <= 0)
       continue;
     if (!execed) continue;
-    if (info.op == PTRACE_SYSCALL_INFO_ENTRY) tracer.Entry(info);
+    if (info.op == PTRACE_SYSCALL_INFO_ENTRY) {
+      tracer.Entry(info);
+      if (at_entry) at_entry(static_cast<long>(info.entry.nr));
+    }
     if (info.op == PTRACE_SYSCALL_INFO_EXIT) tracer.Exit(info, &t);
   }
   kill(pid, SIGKILL);

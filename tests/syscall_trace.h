@@ -5,6 +5,7 @@
 // up, how often, and how.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,8 +32,11 @@ struct Trace {
 };
 
 // Runs the tree's program with these words (standard input and output
-// /dev/null) under the tracer.
-Trace TraceProgram(const GameTree& tree, const std::vector<std::string>& args);
+// /dev/null) under the tracer. `at_entry`, when given, is called with the
+// number of each call the program makes, at its entry: the program waits
+// meanwhile, so that what it does there comes at that very point.
+Trace TraceProgram(const GameTree& tree, const std::vector<std::string>& args,
+                   const std::function<void(long nr)>& at_entry = nullptr);
 
 // What the calls of `t` that looked up `path` by a name did, in order, a
 // word each: "open", "stat", "rename", "unlink", "access" or "other" (a
