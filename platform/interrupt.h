@@ -4,6 +4,8 @@
 // lets the signal end the program as it would have.
 #pragma once
 
+#include <cstdint>
+
 namespace platform {
 
 void InstallInterruptCleanup();
@@ -22,9 +24,28 @@ class BlockInterrupts {
 };
 // The files to remove on interrupt (interrupt_temps.cc); each system's
 // handler (interrupt_posix.cc, interrupt_win.cc) removes them with its own
-// call, which RemoveRegisteredTemps gives every registered path.
+// call, which RemoveRegisteredTemps gives every registered path and, where
+// it was placed, where the file lies.
 void RegisterTemp(const char* host_path);
 void UnregisterTemp(const char* host_path);
-void RemoveRegisteredTemps(void (*remove)(const char* host_path));
+
+// Where a registered temporary file lies (POSIX): the descriptor of the
+// folder it is made in, the file-system ids it is made with, and once it is
+// made its device and inode (0 before). The handler removes the name only
+// in that folder, and only while it leads to that file, so that a folder
+// swapped meanwhile leads it nowhere else.
+struct TempPlace {
+  int folder = -1;
+  bool other_ids = false;  // made with uid and gid below, not the run's own
+  unsigned uid = 0;
+  unsigned gid = 0;
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+};
+// Placed before the file is made; made once it is there.
+void PlaceTemp(const char* host_path, const TempPlace& place);
+void MadeTemp(const char* host_path, std::uint64_t device, std::uint64_t inode);
+// `place` is null for a path never placed.
+void RemoveRegisteredTemps(void (*remove)(const char* host_path, const TempPlace* place));
 
 }  // namespace platform

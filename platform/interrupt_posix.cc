@@ -1,7 +1,10 @@
 // Removal of unfinished temporary files on interrupt: see interrupt.h.
 #include "platform/interrupt.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/fsuid.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -16,9 +19,28 @@ namespace {
 const int kCleanupSignals[] = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT, SIGUSR1,
                                SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU};
 
+// Removes a temporary file by its name in the folder it was made in, with
+// the ids it was made with, while the name leads to the file made (a file
+// not yet known by its inode was made with that name an instant ago). A path
+// never placed has no file yet.
+void RemoveTemp(const char* host_path, const TempPlace* at) {
+  if (at == nullptr || at->folder < 0) return;
+  const char* slash = std::strrchr(host_path, '/');
+  const char* leaf = slash == nullptr ? host_path : slash + 1;
+  if (at->other_ids) {
+    setfsgid(at->gid);
+    setfsuid(at->uid);
+  }
+  struct stat st;
+  if (at->inode == 0 || (fstatat(at->folder, leaf, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                         st.st_dev == at->device && st.st_ino == at->inode)) {
+    unlinkat(at->folder, leaf, 0);
+  }
+}
+
 void OnSignal(int sig) {
   PutBackTerminalMode();  // a line editor may have the terminal in raw mode
-  RemoveRegisteredTemps([](const char* host_path) { unlink(host_path); });
+  RemoveRegisteredTemps(RemoveTemp);
   signal(sig, SIG_DFL);
   raise(sig);
 }

@@ -15,7 +15,7 @@ std::vector<std::string> registered;
 // The registered paths, a long one told by its length and first byte.
 std::vector<std::string> Registered() {
   registered.clear();
-  platform::RemoveRegisteredTemps([](const char* path) {
+  platform::RemoveRegisteredTemps([](const char* path, const platform::TempPlace*) {
     std::string p = path;
     registered.push_back(p.size() <= 16 ? p : std::to_string(p.size()) + " x " + p[0]);
   });

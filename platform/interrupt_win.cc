@@ -25,7 +25,8 @@ CRITICAL_SECTION* Guard() {
 // A thread, not a signal handler: building a name's wide form may allocate.
 BOOL WINAPI OnControl(DWORD) {
   EnterCriticalSection(Guard());
-  RemoveRegisteredTemps([](const char* host_path) { DeleteFileW(FullPath(host_path).c_str()); });
+  RemoveRegisteredTemps(
+      [](const char* host_path, const TempPlace*) { DeleteFileW(FullPath(host_path).c_str()); });
   return FALSE;
 }
 

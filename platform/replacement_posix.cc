@@ -139,7 +139,9 @@ int KeepAttributes(int fd, int old_fd, const std::string& path, const struct sta
   return 0;
 }
 
-void RemoveStaleTemps(int dir, std::vector<std::string>* names, std::string_view base) {
+void RemoveStaleTemps(int dir, std::vector<std::string>* names, std::string_view base, uid_t own) {
+  struct stat folder;
+  bool sticky = fstat(dir, &folder) == 0 && (folder.st_mode & S_ISVTX) != 0;
   for (std::size_t i = 0; i < names->size();) {
     const std::string& name = (*names)[i];
     pid_t pid = TempPid(name, base);
@@ -148,7 +150,7 @@ void RemoveStaleTemps(int dir, std::vector<std::string>* names, std::string_view
     struct stat st;
     if (pid <= 1 || pid == getpid() || kill(pid, 0) == 0 || errno != ESRCH ||
         fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
-        unlinkat(dir, name.c_str(), 0) != 0) {
+        (sticky && st.st_uid != own) || unlinkat(dir, name.c_str(), 0) != 0) {
       ++i;
       continue;
     }

@@ -25,7 +25,10 @@ int KeepAttributes(int fd, int old_fd, const std::string& path, const struct sta
 // Removes the temporary files "<base>.<pid>.<n>.tmp" that a killed run left
 // in the folder `dir`, whose entries are `names`, once their process is gone,
 // and takes them from `names`. Nothing else is touched: not another file's,
-// not one whose process lives, not one that is no regular file.
-void RemoveStaleTemps(int dir, std::vector<std::string>* names, std::string_view base);
+// not one whose process lives, not one that is no regular file, and in a
+// folder with the sticky bit not one that `own` (the uid the run works with
+// there) does not own. The caller works with the ids of the folder's
+// account, so that the system's own checks decide the removal too.
+void RemoveStaleTemps(int dir, std::vector<std::string>* names, std::string_view base, uid_t own);
 
 }  // namespace platform

@@ -4,8 +4,8 @@
 // own permissions, durable replacement by rename that keeps the old file's
 // owner, group, mode and extended attributes (ACLs among them) and replaces
 // the file at the end of a chain of links, files found once per job through
-// descriptors (walk_posix.h) with a run as root kept to what the accounts of
-// a file's folder could do, a failed file call told on standard error,
+// descriptors (walk_posix.h) with a run as root working in a folder with the
+// ids of the account that may write it, a failed file call told on standard error,
 // removal of unfinished temporary files when the program is interrupted or
 // was killed, the program's own path and its one large block.
 #include <fcntl.h>
@@ -138,6 +138,28 @@ DriveMap DrivesNow() {
 
 bool ReadOnly(const struct stat& st) { return (st.st_mode & S_IWUSR) == 0; }
 
+// The status of the found name in its folder as it is now, looked at with
+// the run's ids there: 0 or an error code.
+int StatInFolder(const Found& f, struct stat* st) {
+  ActAs as(f.ids);
+  if (!as.ok()) return EPERM;
+  return fstatat(f.folder->fd, f.leaf.c_str(), st, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : LastError();
+}
+
+// The uid whose files a run may take for its own: its ids' there.
+uid_t OwnUid(const Ids& ids) { return ids.own ? geteuid() : ids.uid; }
+
+// Where a temporary file made in `folder` with `ids` lies, for the
+// interrupt's clean-up.
+TempPlace PlaceOf(const Folder& folder, const Ids& ids) {
+  TempPlace at;
+  at.folder = folder.fd;
+  at.other_ids = !ids.own;
+  at.uid = ids.uid;
+  at.gid = ids.gid;
+  return at;
+}
+
 // Whether /proc shows this process's descriptors.
 bool ProcFds() {
   static const bool proc = access("/proc/self/fd", X_OK) == 0;
@@ -154,13 +176,26 @@ std::string PathOf(const Found& f) {
   return FdPath(f.fd >= 0 ? f.fd : f.lock);
 }
 
-// May the program's user write this existing file: the DOS read-only rule,
-// then the system's access check with the effective ids. The folder's
-// permission does not enter into it.
+// May the run write this existing file: the system's access check with the
+// ids it works with there. The folder's permission does not enter into it,
+// nor the DOS read-only rule (ReadOnly), which the caller looks at first.
 int MayWrite(const Found& f) {
-  if (ReadOnly(f.st)) return EACCES;
+  ActAs as(f.ids);
+  if (!as.ok()) return EPERM;
   return faccessat(AT_FDCWD, PathOf(f).c_str(), W_OK, AT_EACCESS) == 0 ? 0 : LastError();
 }
+
+// What the system refused to a root run working with another account's ids
+// there is a refusal, told as such; any other failure as it is.
+int Failed(const Ids& ids, const std::string& host, const std::string& asked, Deed deed, int rc) {
+  if (!ids.own && (rc == EACCES || rc == EPERM)) {
+    ReportOnStderr(RefusalWhy(ids, host, asked, deed));
+    return kErrRefused;
+  }
+  return ReportFileError(host, rc);
+}
+
+int Failed(const Found& f, Deed deed, int rc) { return Failed(f.ids, f.host, f.asked, deed, rc); }
 
 // Opens the regular file found, never another that has taken its name. A
 // file the walk opened with `flags` (Walker::Find) is taken as it is: the
@@ -182,9 +217,14 @@ int OpenFound(Found& f, int flags, int* fd, struct stat* st) {
   }
   int o = flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
   bool by_name = f.fd < 0 || !ProcFds();
-  int got = by_name ? openat(f.folder->fd, f.leaf.c_str(), o | O_NOFOLLOW)
-                    : open(FdPath(f.fd).c_str(), o);
-  if (got < 0) return LastError();
+  int got = -1;
+  {
+    ActAs as(f.ids);
+    if (!as.ok()) return EPERM;
+    got = by_name ? openat(f.folder->fd, f.leaf.c_str(), o | O_NOFOLLOW)
+                  : open(FdPath(f.fd).c_str(), o);
+    if (got < 0) return LastError();
+  }
   // Reopened through /proc, the descriptor is the very file found; by its
   // name it may be another that has taken the name since.
   if (st == nullptr && !by_name) {
@@ -260,9 +300,8 @@ class PosixFiles : public Files {
     if (int rc = Find(name, true, true, &f, O_RDONLY)) return rc;
     // What is no regular file reads as missing.
     if (!f->exists || !S_ISREG(f->st.st_mode)) return ENOENT;
-    if (int rc = MayDoOrReport(*f, Deed::kRead)) return rc;
     int fd = -1;
-    if (int rc = OpenFound(*f, O_RDONLY, &fd, nullptr)) return ReportFileError(f->host, rc);
+    if (int rc = OpenFound(*f, O_RDONLY, &fd, nullptr)) return Failed(*f, Deed::kRead, rc);
     *file = fd;
     return 0;
   }
@@ -273,11 +312,10 @@ class PosixFiles : public Files {
     if (int rc = Find(name, true, true, &f, O_WRONLY | O_APPEND)) return rc;
     if (!f->exists) return ENOENT;
     if (!S_ISREG(f->st.st_mode) || ReadOnly(f->st)) return ReportFileError(f->host, EACCES);
-    if (int rc = MayDoOrReport(*f, Deed::kWrite)) return rc;
     struct stat st;
     int fd = -1;
     if (int rc = OpenFound(*f, O_WRONLY | O_APPEND, &fd, size == nullptr ? nullptr : &st))
-      return ReportFileError(f->host, rc);
+      return Failed(*f, Deed::kWrite, rc);
     if (size != nullptr) *size = static_cast<std::uint64_t>(st.st_size);
     *file = fd;
     return 0;
@@ -290,45 +328,66 @@ class PosixFiles : public Files {
     if (int rc = Find(name, false, true, &f)) return rc;
     if (f->exists) {
       if (!S_ISREG(f->st.st_mode)) return ReportFileError(f->host, EACCES);
+      if (ReadOnly(f->st)) return ReportFileError(f->host, EACCES);
       // A file this run holds the lock of was opened for writing to take it.
       if (f->lock < 0) {
-        if (int rc = MayWrite(*f)) return ReportFileError(f->host, rc);
+        if (int rc = MayWrite(*f)) return Failed(*f, Deed::kWrite, rc);
       }
     }
-    if (int rc = MayDoOrReport(*f, f->exists ? Deed::kReplace : Deed::kCreate)) return rc;
     Folder& folder = *f->folder;
-    if (walker_.List(folder)) RemoveStaleTemps(folder.fd, &folder.names, f->leaf);
+    const Ids ids = f->ids;
+    // Another account's link leads to a folder not its own: what lies there
+    // is left alone.
+    if (!ids.link && walker_.List(folder)) {
+      ActAs as(ids);
+      if (as.ok()) RemoveStaleTemps(folder.fd, &folder.names, f->leaf, OwnUid(ids));
+    }
     std::string temp;
     int fd = -1;
     // A file that replaces another is made open to this user alone: whoever
     // opened it before it has the old file's owner, group and mode could
     // keep writing to it once it has taken the old one's place.
     mode_t made = f->exists ? 0600 : 0666;
-    auto create = [&fd, &folder, made](const std::string& temp_name) {
+    auto create = [&fd, &folder, &ids, made](const std::string& temp_name) {
+      PlaceTemp(temp_name.c_str(), PlaceOf(folder, ids));
+      ActAs as(ids);
+      if (!as.ok()) return EPERM;
       fd = openat(folder.fd, LastComponent(temp_name).c_str(),
                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, made);
-      return fd >= 0 ? 0 : LastError();
+      if (fd < 0) return LastError();
+      struct stat st;
+      if (fstat(fd, &st) == 0)
+        MadeTemp(temp_name.c_str(), static_cast<std::uint64_t>(st.st_dev),
+                 static_cast<std::uint64_t>(st.st_ino));
+      return 0;
     };
     if (int rc = CreateTempBeside(f->host, static_cast<unsigned long>(getpid()), EEXIST, create,
                                   &temp)) {
-      return ReportFileError(f->host, rc);
+      return Failed(*f, Deed::kCreate, rc);
     }
     r->temp = temp;
     r->target = f->host;
-    pending_.push_back(Pending{temp, f->folder, f->leaf});
+    pending_.push_back(Pending{temp, f->folder, f->leaf, ids, f->asked});
     int rc = 0;
     if (f->exists) {
+      // The new file is the ids' own. Replacing a file of the same owner it
+      // keeps that file's group, which the owner had already, though the
+      // owner's groups are not known to the ids.
+      if (!ids.own && f->st.st_uid == ids.uid && fchown(fd, static_cast<uid_t>(-1), f->st.st_gid)) {
+        // KeepAttributes tries the group again, with the ids.
+      }
       // The file locked is read through the lock's own descriptor.
-      rc = KeepAttributes(fd, f->lock, f->lock >= 0 ? std::string() : PathOf(*f), f->st);
-    } else if (geteuid() == 0 && folder.st.st_uid != 0 &&
-               fchown(fd, folder.st.st_uid, folder.st.st_gid) != 0) {
-      // A new file in another account's folder is that account's, as if it
-      // had made it.
+      ActAs as(ids);
+      rc = !as.ok() ? EPERM
+                    : KeepAttributes(fd, f->lock, f->lock >= 0 ? std::string() : PathOf(*f), f->st);
+    } else if (ids.no_owner && fchown(fd, folder.st.st_uid, static_cast<gid_t>(-1)) != 0) {
+      // A new file in a folder of root's that others may write is root's,
+      // as the folder is.
       rc = LastError();
     }
     if (rc != 0) {
       DiscardReplacement(fd, *r);
-      return ReportFileError(f->host, rc);
+      return Failed(*f, Deed::kReplace, rc);
     }
     *file = fd;
     return 0;
@@ -401,8 +460,12 @@ class PosixFiles : public Files {
     Pending* p = PendingOf(r);
     if (p == nullptr) return EINVAL;  // no replacement this system made
     Folder& folder = *p->folder;
-    if (renameat(folder.fd, LastComponent(r.temp).c_str(), folder.fd, p->leaf.c_str()) != 0)
-      return ReportFileError(r.target, LastError());
+    {
+      ActAs as(p->ids);
+      if (!as.ok() ||
+          renameat(folder.fd, LastComponent(r.temp).c_str(), folder.fd, p->leaf.c_str()) != 0)
+        return Failed(p->ids, r.target, p->asked, Deed::kReplace, as.ok() ? LastError() : EPERM);
+    }
     if (folder.listed && !Contains(folder.names, p->leaf)) folder.names.push_back(p->leaf);
     UnregisterTemp(r.temp.c_str());
     return 0;
@@ -411,7 +474,11 @@ class PosixFiles : public Files {
   int SyncFolder(const Replacement& r) override {
     Pending* p = PendingOf(r);
     if (p == nullptr) return EINVAL;
-    int fd = walker_.ReadFd(*p->folder);
+    int fd = -1;
+    {
+      ActAs as(p->ids);
+      if (as.ok()) fd = walker_.ReadFd(*p->folder);
+    }
     int rc = fd < 0 ? LastError() : fsync(fd) == 0 ? 0 : LastError();
     DropPending(p);
     // Some file systems cannot sync a folder; the rename itself is done.
@@ -424,14 +491,17 @@ class PosixFiles : public Files {
     Found* to = nullptr;
     if (int rc = Find(name, true, true, &to)) return rc;
     if (!to->exists) return ENOENT;
-    if (!S_ISREG(to->st.st_mode)) return ReportFileError(to->host, EACCES);
-    if (int rc = MayWrite(*to)) return ReportFileError(to->host, rc);
+    if (!S_ISREG(to->st.st_mode) || ReadOnly(to->st)) return ReportFileError(to->host, EACCES);
+    if (int rc = MayWrite(*to)) return Failed(*to, Deed::kWrite, rc);
     Found* f = nullptr;
     if (int rc = Find(name, true, false, &f)) return rc;
     if (!f->exists) return ENOENT;
-    if (int rc = MayDoOrReport(*f, Deed::kRemove)) return rc;
     Folder& folder = *f->folder;
-    if (unlinkat(folder.fd, f->leaf.c_str(), 0) != 0) return ReportFileError(f->host, LastError());
+    {
+      ActAs as(f->ids);
+      if (!as.ok() || unlinkat(folder.fd, f->leaf.c_str(), 0) != 0)
+        return Failed(*f, Deed::kRemove, as.ok() ? LastError() : EPERM);
+    }
     if (folder.listed) std::erase(folder.names, f->leaf);
     return 0;
   }
@@ -440,6 +510,7 @@ class PosixFiles : public Files {
     if (file != kNoFile) close(static_cast<int>(file));
     Pending* p = PendingOf(r);
     if (p != nullptr) {
+      ActAs as(p->ids);
       unlinkat(p->folder->fd, LastComponent(r.temp).c_str(), 0);
       DropPending(p);
     }
@@ -473,9 +544,7 @@ class PosixFiles : public Files {
       // Only a regular file this user may write is opened (never a device or
       // a FIFO); anything else is not locked, and the caller's own open
       // reports it. The system's own refusal comes from the open itself.
-      if (!S_ISREG(f->st.st_mode)) return 0;
-      if (int rc = MayDoOrReport(*f, Deed::kRead)) return rc;
-      if (ReadOnly(f->st)) return 0;
+      if (!S_ISREG(f->st.st_mode) || ReadOnly(f->st)) return 0;
       int fd = -1;
       if (int rc = OpenFound(*f, O_RDWR, &fd, nullptr)) {
         if (IsNotFound(rc) || rc == EACCES || rc == EPERM || rc == EROFS || rc == ETXTBSY) return 0;
@@ -502,8 +571,8 @@ class PosixFiles : public Files {
       struct stat st;
       struct stat now;
       if (fstat(fd, &st) == 0 &&
-          (!waited || (fstatat(f->folder->fd, f->leaf.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
-                       now.st_dev == st.st_dev && now.st_ino == st.st_ino))) {
+          (!waited ||
+           (StatInFolder(*f, &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino))) {
         *stamp = StampOf(st);
         *lock = fd;
         f->lock = fd;
@@ -527,9 +596,7 @@ class PosixFiles : public Files {
     Found* f = nullptr;
     if (int rc = Find(name, false, true, &f)) return IsNotFound(rc) ? 0 : rc;
     struct stat st;
-    if (fstatat(f->folder->fd, f->leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-      return IsNotFound(errno) ? 0 : ReportFileError(f->host, LastError());
-    }
+    if (int rc = StatInFolder(*f, &st)) return IsNotFound(rc) ? 0 : ReportFileError(f->host, rc);
     *stamp = StampOf(st);
     return 0;
   }
@@ -570,21 +637,14 @@ class PosixFiles : public Files {
     return rc;
   }
 
-  // 0 when the run may do `deed` with the file found; else the refusal,
-  // told on standard error.
-  static int MayDoOrReport(const Found& f, Deed deed) {
-    std::string why;
-    int rc = MayDo(f, deed, &why);
-    if (rc != 0) ReportOnStderr(why);
-    return rc;
-  }
-
-  // A replacement's temporary file, its folder and the name it will take
-  // there.
+  // A replacement's temporary file, its folder, the name it will take
+  // there, the ids it is made with and the name as asked for.
   struct Pending {
     std::string temp;
     std::shared_ptr<Folder> folder;
     std::string leaf;
+    Ids ids;
+    std::string asked;
   };
 
   Pending* PendingOf(const Replacement& r) {

@@ -3,8 +3,11 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <limits.h>
+#include <sys/fsuid.h>
 #include <sys/syscall.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #if __has_include(<linux/openat2.h>)
 #include <linux/openat2.h>
@@ -107,16 +110,6 @@ std::string ParentOf(const std::string& host) {
   return slash == 0 || slash == std::string::npos ? "/" : host.substr(0, slash);
 }
 
-// Whether `a` may do what the permission bits `want` (4 read, 2 write,
-// 1 search) ask of a file or folder whose status is `st`. A user is taken to
-// be in no group; a group stands for any of its members, none of them owner.
-bool Allows(const Account& a, const struct stat& st, unsigned want) {
-  unsigned shift = 0;
-  if (a.kind == Account::kUser && a.id == st.st_uid) shift = 6;
-  if (a.kind == Account::kGroup && a.id == st.st_gid) shift = 3;
-  return ((st.st_mode >> shift) & want) == want;
-}
-
 uid_t Me() {
   static const uid_t me = geteuid();
   return me;
@@ -124,7 +117,93 @@ uid_t Me() {
 
 bool AsRoot() { return Me() == 0; }
 
+// The overflow ids: of no account that owns files, in no group.
+constexpr uid_t kNoUser = 65534;
+constexpr gid_t kNoGroup = 65534;
+
+// Who the access ACL of a folder lets write it, beside its owner: its own
+// group, and the first named user and group. `present` is false without
+// an ACL, when the mode bits tell it all.
+struct AclWriters {
+  bool present = false;
+  bool group = false;
+  uid_t user = 0;  // 0: none
+  gid_t named_group = 0;
+};
+
+std::uint32_t Little(const unsigned char* p, int n) {
+  std::uint32_t v = 0;
+  for (int i = n - 1; i >= 0; --i) v = v << 8 | p[i];
+  return v;
+}
+
+// The ACL as the system keeps it in system.posix_acl_access: a 4-byte
+// version (2), then entries of a 2-byte tag, 2-byte permissions and 4-byte
+// id, little-endian. Named entries and the owning group's count only
+// through the mask.
+AclWriters ReadAclWriters(const Folder& folder) {
+  AclWriters w;
+  unsigned char buf[1024];
+  std::string path = FdPath(folder.fd);
+  ssize_t n = getxattr(path.c_str(), "system.posix_acl_access", buf, sizeof buf);
+  if (n < 4 || Little(buf, 4) != 2) return w;
+  enum : unsigned { kUser = 0x02, kGroupObj = 0x04, kGroup = 0x08, kMask = 0x10 };
+  unsigned mask = 7;
+  for (ssize_t at = 4; at + 8 <= n; at += 8) {
+    if (Little(buf + at, 2) == kMask) mask = Little(buf + at + 2, 2);
+  }
+  w.present = true;
+  for (ssize_t at = 4; at + 8 <= n; at += 8) {
+    unsigned tag = Little(buf + at, 2);
+    bool writes = (Little(buf + at + 2, 2) & mask & 2) != 0;
+    std::uint32_t id = Little(buf + at + 4, 4);
+    if (!writes) continue;
+    if (tag == kGroupObj) w.group = true;
+    if (tag == kUser && id != 0 && w.user == 0) w.user = id;
+    if (tag == kGroup && id != 0 && w.named_group == 0) w.named_group = id;
+  }
+  return w;
+}
+
+// The ids of the account that may write `folder`, or the run's own.
+Ids FolderIds(const Folder& folder) {
+  const struct stat& st = folder.st;
+  AclWriters acl;
+  if ((st.st_mode & S_IWGRP) != 0) acl = ReadAclWriters(folder);
+  bool group_writes = acl.present ? acl.group : (st.st_mode & S_IWGRP) != 0;
+  Ids ids;
+  ids.uid = kNoUser;
+  ids.gid = kNoGroup;
+  bool other = false;
+  if (st.st_uid != 0 && st.st_uid != Me()) {
+    ids.uid = st.st_uid;
+    other = true;
+  }
+  if (group_writes && st.st_gid != 0) {
+    ids.gid = st.st_gid;
+    other = true;
+  }
+  if (acl.user != 0) {
+    if (ids.uid == kNoUser) ids.uid = acl.user;
+    other = true;
+  }
+  if (acl.named_group != 0) {
+    if (ids.gid == kNoGroup) ids.gid = acl.named_group;
+    other = true;
+  }
+  if ((st.st_mode & S_IWOTH) != 0) other = true;
+  if (!other) return Ids{};
+  // The group the files made in the folder get.
+  if (ids.gid == kNoGroup && st.st_gid != 0) ids.gid = st.st_gid;
+  ids.own = false;
+  ids.no_owner = ids.uid == kNoUser;
+  return ids;
+}
+
 const char kLinkOut[] = "a link of another account leads out of its folders; not followed as root";
+const char kNoGroups[] = "root's supplementary groups cannot be dropped; not used as root";
+const char kNoIds[] =
+    "the ids of the account that may write its folder cannot be taken on; not used as root";
 
 }  // namespace
 
@@ -138,6 +217,53 @@ Found::~Found() {
 }
 
 std::string FdPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+ActAs::ActAs(const Ids& ids) : on_(!ids.own) {
+  if (!on_) return;
+  gid_ = static_cast<unsigned>(setfsgid(ids.gid));
+  uid_ = static_cast<unsigned>(setfsuid(ids.uid));
+  // Each call gives the ids it found; a refused one leaves them.
+  ok_ = static_cast<uid_t>(setfsuid(ids.uid)) == ids.uid &&
+        static_cast<gid_t>(setfsgid(ids.gid)) == ids.gid;
+}
+
+ActAs::~ActAs() {
+  if (!on_) return;
+  setfsuid(uid_);
+  setfsgid(gid_);
+}
+
+bool DropGroups() {
+  static const bool dropped = !AsRoot() || setgroups(0, nullptr) == 0 || getgroups(0, nullptr) == 0;
+  return dropped;
+}
+
+Ids IdsIn(Folder& folder, const std::vector<LinkOwner>& links) {
+  if (!AsRoot()) return Ids{};
+  if (!links.empty()) {
+    Ids ids;
+    ids.own = false;
+    ids.link = true;
+    ids.uid = links[0].uid;
+    ids.gid = links[0].gid != 0 ? links[0].gid : kNoGroup;
+    return ids;
+  }
+  if (!folder.ids_known) {
+    folder.ids = FolderIds(folder);
+    folder.ids_known = true;
+  }
+  return folder.ids;
+}
+
+std::string RefusalWhy(const Ids& ids, const std::string& host, const std::string& asked,
+                       Deed deed) {
+  if (ids.link) return asked + ": " + kLinkOut;
+  static const char* const kDeeds[] = {"read it; not read", "change it; not changed",
+                                       "replace it; not replaced", "create it; not created",
+                                       "remove it; not removed"};
+  return host + ": the accounts that may write its folder could not " +
+         kDeeds[static_cast<int>(deed)] + " as root";
+}
 
 bool OnlyOwnersWrite(const struct stat& dir) {
   return (dir.st_uid == 0 || dir.st_uid == Me()) && (dir.st_mode & (S_IWGRP | S_IWOTH)) == 0;
@@ -291,12 +417,13 @@ int Walker::Find(const std::string& key, const std::string& start,
   if (at == nullptr) at = Root();
   if (at == nullptr) return errno != 0 ? errno : EIO;
   bool root = AsRoot();
+  if (root && !DropGroups()) return *why = f.asked + ": " + kNoGroups, kErrRefused;
   int hops = 0;
-  auto reaches = [&f](const struct stat& st) {
-    for (const Account& a : f.links) {
-      if (!Allows(a, st, 1)) return false;
-    }
-    return true;
+  // A look-up the system refused to another account's ids past its link.
+  auto refused = [&f, why](int e) {
+    if (f.links.empty() || (e != EACCES && e != EPERM)) return e;
+    *why = f.asked + ": " + kLinkOut;
+    return static_cast<int>(kErrRefused);
   };
   if (todo.empty()) todo.push_back(Part{".", false});
   while (!todo.empty()) {
@@ -309,15 +436,19 @@ int Walker::Find(const std::string& key, const std::string& start,
       std::string m = MatchAnyCase(at->names, name);
       if (!m.empty()) name = m;
     }
-    // A folder found before in this job is taken as it was found.
-    if (!last && name != "." && name != "..") {
+    // A folder found before in this job is taken as it was found, but
+    // past another account's link that account looks it up again.
+    if (!last && name != "." && name != ".." && f.links.empty()) {
       std::shared_ptr<Folder>* known = FindFolder(Joined(at->host, name));
       if (known != nullptr) {
         at = *known;
-        if (!reaches(at->st)) return *why = f.asked + ": " + kLinkOut, kErrRefused;
         continue;
       }
     }
+    // Looked up, and its folder listed, with the ids of the account that
+    // may write the folder, or whose link led here.
+    ActAs as(IdsIn(*at, f.links));
+    if (!as.ok()) return *why = f.asked + ": " + kNoIds, kErrRefused;
     // Nobody else can put a FIFO or a device in such a folder: the file is
     // opened as it will be used, which is its one look-up. A link, or an
     // entry that open refuses, is then found as a path, as anywhere else.
@@ -348,9 +479,10 @@ int Walker::Find(const std::string& key, const std::string& start,
         f.folder = at;
         f.leaf = name;
         f.host = Joined(at->host, name);
+        f.ids = IdsIn(*at, f.links);
         return 0;
       }
-      return e;
+      return refused(e);
     }
     struct stat st;
     if (fstat(fd, &st) != 0) {
@@ -368,8 +500,14 @@ int Walker::Find(const std::string& key, const std::string& start,
       int rc = ReadLink(fd, &to);
       close(fd);
       if (rc != 0) return rc;
-      if (root && st.st_uid != 0 && st.st_uid != Me())
-        f.links.push_back(Account{Account::kUser, st.st_uid});
+      // Another account's link binds the rest of the way to its ids; the
+      // links of two accounts are not followed, as neither could do the
+      // job alone.
+      if (root && st.st_uid != 0 && st.st_uid != Me()) {
+        if (!f.links.empty() && f.links[0].uid != st.st_uid)
+          return *why = f.asked + ": " + kLinkOut, kErrRefused;
+        if (f.links.empty()) f.links.push_back(LinkOwner{st.st_uid, st.st_gid});
+      }
       if (to[0] == '/') at = Root();
       if (at == nullptr) return EIO;
       PushFront(&todo, to, false);
@@ -384,6 +522,7 @@ int Walker::Find(const std::string& key, const std::string& start,
       f.st = st;
       f.fd = fd;
       if (flags != O_PATH) f.fd_flags = open_flags;
+      f.ids = IdsIn(*at, f.links);
       return 0;
     }
     if (!S_ISDIR(st.st_mode)) {
@@ -391,48 +530,8 @@ int Walker::Find(const std::string& key, const std::string& start,
       return ENOTDIR;
     }
     at = Open(at, name, fd, st);
-    if (!reaches(at->st)) return *why = f.asked + ": " + kLinkOut, kErrRefused;
   }
   return EIO;  // not reached: the last part ends the walk
-}
-
-int MayDo(const Found& f, Deed deed, std::string* why) {
-  if (!AsRoot()) return 0;
-  const struct stat& dir = f.folder->st;
-  uid_t me = Me();
-  std::vector<Account> writers;
-  if (dir.st_uid != 0 && dir.st_uid != me) writers.push_back(Account{Account::kUser, dir.st_uid});
-  if ((dir.st_mode & S_IWGRP) != 0 && dir.st_gid != 0)
-    writers.push_back(Account{Account::kGroup, dir.st_gid});
-  if ((dir.st_mode & S_IWOTH) != 0) writers.push_back(Account{Account::kAnyone, 0});
-  auto can = [&](const Account& a) {
-    switch (deed) {
-      case Deed::kRead: return Allows(a, f.st, 4);
-      case Deed::kWrite: return Allows(a, f.st, 2);
-      case Deed::kCreate: return Allows(a, dir, 3);
-      case Deed::kReplace:
-      case Deed::kRemove:
-        // In a folder with the sticky bit only the owner of the folder or
-        // of the entry may take the entry away.
-        if (!Allows(a, dir, 3)) return false;
-        return (dir.st_mode & S_ISVTX) == 0 ||
-               (a.kind == Account::kUser &&
-                (a.id == dir.st_uid || (f.exists && a.id == f.st.st_uid)));
-    }
-    return false;
-  };
-  for (const Account& a : f.links) {
-    if (!can(a)) return *why = f.asked + ": " + kLinkOut, kErrRefused;
-  }
-  bool any = writers.empty();
-  for (const Account& a : writers) any = any || can(a);
-  if (any) return 0;
-  static const char* const kDeeds[] = {"read it; not read", "change it; not changed",
-                                       "replace it; not replaced", "create it; not created",
-                                       "remove it; not removed"};
-  *why = f.host + ": the accounts that may write its folder could not " +
-         kDeeds[static_cast<int>(deed)] + " as root";
-  return kErrRefused;
 }
 
 }  // namespace platform

@@ -1,6 +1,6 @@
 // Files found once per job on POSIX: a host path walked folder by folder
-// through descriptors, links followed by hand, and the rule that keeps a
-// root run within what the accounts that may write a folder could do there.
+// through descriptors, links followed by hand, and the file-system ids with
+// which a root run works in a folder that another account may write.
 #pragma once
 
 #include <sys/stat.h>
@@ -16,11 +16,40 @@
 
 namespace platform {
 
-// An account whose rights bound a root run: a user (by id, no group taken
-// for granted), any member of a group, or anyone at all.
-struct Account {
-  enum Kind { kUser, kGroup, kAnyone } kind;
-  unsigned id;  // uid or gid
+// The file-system ids a root run works with in a place (IdsIn): the
+// account that may write the folder, or that made a link on the way, so
+// that the system's own checks (ACLs, the sticky bit, fs.protected_*)
+// decide what the run may do there.
+struct Ids {
+  bool own = true;  // the run's own ids: nothing is switched
+  uid_t uid = 0;
+  gid_t gid = 0;
+  bool link = false;      // taken from another account's link on the way
+  bool no_owner = false;  // no account but root owns the folder: the overflow user stands in
+};
+
+// The owner and group of another account's link on the way.
+struct LinkOwner {
+  uid_t uid;
+  gid_t gid;
+};
+
+// Works with `ids` for the life of the guard (setfsuid and setfsgid: the
+// program is single-threaded), then with the ids it had before.
+class ActAs {
+ public:
+  explicit ActAs(const Ids& ids);
+  ~ActAs();
+  ActAs(const ActAs&) = delete;
+  ActAs& operator=(const ActAs&) = delete;
+  // False when the system kept the old ids: nothing may then be done.
+  bool ok() const { return ok_; }
+
+ private:
+  bool on_ = false;
+  bool ok_ = true;
+  unsigned uid_ = 0;
+  unsigned gid_ = 0;
 };
 
 // A folder held open for the job.
@@ -35,6 +64,8 @@ struct Folder {
   struct stat st {};
   bool listed = false;
   std::vector<std::string> names;  // its entries, once listed
+  bool ids_known = false;
+  Ids ids;  // a root run's in it, once known (IdsIn)
 };
 
 // Where a name led: the folder that holds the entry and the entry's name
@@ -52,8 +83,9 @@ struct Found {
   struct stat st {};  // of the entry when it exists
   int fd = -1;        // the entry when it exists (owned by the walker, until OpenFound takes it)
   int fd_flags = -1;  // the open flags of `fd`; -1 when it is opened as a path only
-  std::vector<Account> links;  // owners of other accounts' links on the way
-  int lock = -1;               // the descriptor that holds the file's lock, while it does
+  std::vector<LinkOwner> links;  // other accounts' links on the way (one account's at most)
+  Ids ids;                       // what a run works with in `folder` (IdsIn)
+  int lock = -1;                 // the descriptor that holds the file's lock, while it does
 };
 
 // A part of a path still to walk (walk_posix.cc).
@@ -107,13 +139,27 @@ class Walker {
   std::vector<std::pair<std::string, std::unique_ptr<Found>>> found_;  // by key
 };
 
-// 0 when a run may do `deed` with the entry `f`, else kErrRefused with *why.
-// Only a run with root's rights is bound: then each account in f.links, and
-// at least one account that may write f's folder (its owner unless root or
-// this process's own user, a group with write permission, or anyone), must
-// be able to do it themselves. Reading and writing look at the entry's
-// permission bits, creating, replacing and removing at the folder's.
-int MayDo(const Found& f, Deed deed, std::string* why);
+// The ids a run works with in `folder` when the way there passed `links`:
+// its own unless it runs as root. Then, past another account's link, that
+// account's (its uid, and the link's group unless root's); else, in a
+// folder that another account may write (its owner unless root, a group
+// with write permission unless root's, a user or group its ACL lets write,
+// anyone), that account's: the owner, or the first user the ACL names, or
+// the overflow user (65534) where neither is; the group that may write it,
+// or the folder's own group (unless root's), or the overflow group. A
+// folder only root and the run's user may write keeps the run's own ids.
+// Supplementary groups are dropped for the whole of a root run (DropGroups).
+Ids IdsIn(Folder& folder, const std::vector<LinkOwner>& links);
+
+// As root: drops the supplementary groups, which would count beside any
+// file-system ids taken on. False when they cannot be dropped.
+bool DropGroups();
+
+// What the system refused to the ids of a root run (an EACCES or EPERM
+// under ids not its own): the line that tells it, naming `host`, or
+// `asked` past another account's link.
+std::string RefusalWhy(const Ids& ids, const std::string& host, const std::string& asked,
+                       Deed deed);
 
 // Whether no account but root and this run's own user may put an entry in
 // the folder whose status is `dir`. The group's write bit counts whatever

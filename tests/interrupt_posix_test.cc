@@ -75,7 +75,11 @@ TEST(Interrupt, AtTheMomentTheTemporaryFileIsMade) {
       std::string temp;
       platform::CreateTempBeside(
           t.Host("LORD/3RDPARTY.DAT"), static_cast<unsigned long>(getpid()), EEXIST,
-          [after](const std::string& name) {
+          [after, &t](const std::string& name) {
+            // Placed in its folder first, as the program places its own.
+            platform::TempPlace place;
+            place.folder = open(t.Host("LORD").c_str(), O_PATH | O_DIRECTORY);
+            platform::PlaceTemp(name.c_str(), place);
             if (!after) raise(SIGTERM);
             int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
             if (after) raise(SIGTERM);

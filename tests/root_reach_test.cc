@@ -8,6 +8,7 @@
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/game_tree.h"
+#include "tests/syscall_trace.h"
 
 namespace orvtest {
 namespace {
@@ -182,6 +184,43 @@ void PlantIt(const GameTree& tree, const RootPlace& place, Plant how, const std:
   ASSERT_TRUE(done) << rel;
 }
 
+// Sees the closes of files opened for writing in some folders (inotify's
+// IN_CLOSE_WRITE, which an open for writing gives even with nothing written).
+class ClosesAfterWriting {
+ public:
+  explicit ClosesAfterWriting(const std::vector<std::string>& folders)
+      : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    for (const std::string& f : folders) {
+      if (fd_ >= 0 && inotify_add_watch(fd_, f.c_str(), IN_CLOSE_WRITE) < 0) {
+        close(fd_);
+        fd_ = -1;
+      }
+    }
+  }
+  ~ClosesAfterWriting() {
+    if (fd_ >= 0) close(fd_);
+  }
+  ClosesAfterWriting(const ClosesAfterWriting&) = delete;
+  ClosesAfterWriting& operator=(const ClosesAfterWriting&) = delete;
+  bool watching() const { return fd_ >= 0; }
+  // The names of the files closed so since the watch began, a line each.
+  std::string Seen() const {
+    alignas(inotify_event) char events[4096];
+    std::string names;
+    for (ssize_t n; (n = read(fd_, events, sizeof events)) > 0;) {
+      for (ssize_t at = 0; at < n;) {
+        const auto* e = reinterpret_cast<const inotify_event*>(events + at);
+        names += std::string(e->len > 0 ? e->name : "") + "\n";
+        at += static_cast<ssize_t>(sizeof *e + e->len);
+      }
+    }
+    return names;
+  }
+
+ private:
+  int fd_;
+};
+
 struct Hijack {
   std::string name;
   std::vector<std::string> args;
@@ -204,10 +243,38 @@ void ModuleFolderRoots(const GameTree& tree) {
   }
 }
 
-// The LORD folder root's, with the door account's group let to write in it.
+// The LORD folder root's, with the door account's group let to write in it
+// and in the list.
 void LordFolderGroups(const GameTree& tree) {
   ASSERT_EQ(lchown(tree.Host(kLord).c_str(), 0, kDoorGroup), 0);
   ASSERT_EQ(chmod(tree.Host(kLord).c_str(), 02775), 0);
+  if (tree.Exists(kList)) {
+    ASSERT_EQ(chmod(tree.Host(kList).c_str(), 0664), 0);
+  }
+}
+
+// The LORD folder root's, 0755, with an ACL that lets the door account
+// write in it as a named user, as `setfacl -m u:<door>:rwx` gives.
+void LordFolderAcl(const GameTree& tree) {
+  const std::string folder = tree.Host(kLord);
+  ASSERT_EQ(lchown(folder.c_str(), 0, 0), 0);
+  // system.posix_acl_access: version 2, then tag, permissions and id of
+  // each entry, little-endian, in the order of their tags.
+  std::string acl;
+  auto put = [&acl](std::uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) acl += static_cast<char>(v >> (8 * i) & 0xFF);
+  };
+  put(2, 4);
+  const std::uint32_t none = 0xFFFFFFFF;
+  const std::uint32_t entries[][3] = {
+      {0x01, 7, none}, {0x02, 7, kDoor}, {0x04, 5, none}, {0x10, 7, none}, {0x20, 5, none}};
+  for (const auto& e : entries) {
+    put(e[0], 2);
+    put(e[1], 2);
+    put(e[2], 4);
+  }
+  ASSERT_EQ(setxattr(folder.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0), 0)
+      << std::strerror(errno);
 }
 
 // `s` with {R} for root's folder and {T} for the tree's root.
@@ -385,7 +452,7 @@ TEST(RootReach, NothingOfRootsIsReachedThroughTheDoorAccount) {
        "ORVELT.CFG",
        Plant::kHardLink,
        1,
-       "orvecfg: {T}/" + kCfg + read_refused,
+       "orvecfg: {T}/" + kCfg + write_refused,
        ""},
       {"INSTALL, ORVELT.CFG a link to a file root has not made",
        {"INSTALL"},
@@ -405,6 +472,25 @@ TEST(RootReach, NothingOfRootsIsReachedThroughTheDoorAccount) {
        -1,
        "orvecfg: {T}/" + kCfg + kLinkOut,
        ""},
+      {"INSTALL, 3RDPARTY.DAT a link to a file of root's the account may only read",
+       {"INSTALL"},
+       "",
+       kList,
+       "READABLE.DAT",
+       Plant::kLink,
+       1,
+       "orvecfg: {T}/" + kList + kLinkOut,
+       "Cannot write " + std::string(kDosLord) + "3RDPARTY.DAT.\r\n"},
+      {"INSTALL, the LORD folder root's with an ACL for the account, LOGNOW.TXT root's alone",
+       {"INSTALL"},
+       "",
+       kNews,
+       "LOGNOW.TXT",
+       Plant::kHardLink,
+       0,
+       "orvecfg: {T}/" + kNews + write_refused,
+       added,
+       LordFolderAcl},
       {"INSTALL, the orvelt folder root's, 3RDPARTY.DAT a link",
        {"INSTALL"},
        "",
@@ -455,23 +541,23 @@ TEST(RootReach, NothingOfRootsIsReachedThroughTheDoorAccount) {
        "orvecfg: {T}/" + kNews + write_refused,
        added,
        LordFolderGroups},
-      {"menu R, ORVELT.DAT a link: only the link goes",
+      {"menu R, ORVELT.DAT a link to a file the account may not write",
        {},
        "R\nYES\nQ\n",
        kDat,
        "ORVELT.DAT",
        Plant::kLink,
        -1,
-       "",
+       "orvecfg: {T}/" + kDat + kLinkOut,
        ""},
-      {"menu R, ORVELT.DAT a hard link: only the tree's name goes",
+      {"menu R, ORVELT.DAT a hard link of a file the account may not write",
        {},
        "R\nYES\nQ\n",
        kDat,
        "ORVELT.DAT",
        Plant::kHardLink,
        -1,
-       "",
+       "orvecfg: {T}/" + kDat + write_refused,
        ""},
   };
   for (const Hijack& c : cases) {
@@ -483,6 +569,8 @@ TEST(RootReach, NothingOfRootsIsReachedThroughTheDoorAccount) {
     for (const char* f : {"LOGNOW.TXT", "LORD/LOGNOW.TXT"}) place.Put(f, "root's news\r\n");
     place.Put("ORVELT.CFG", "; root's settings\r\n");
     place.Put("ORVELT.DAT", "root's data");
+    place.Put("READABLE.DAT", kOthers);
+    chmod(place.Path("READABLE.DAT").c_str(), 0644);
     mkdir(tree.Host("DOORS/LORD/IGMS").c_str(), 0755);
     // The list is left without the module, so that INSTALL goes on to the news.
     if (c.rel != kList) tree.Write(kList, kOthers);
@@ -496,6 +584,9 @@ TEST(RootReach, NothingOfRootsIsReachedThroughTheDoorAccount) {
     }
     if (::testing::Test::HasFatalFailure()) return;
     const std::string before = place.State();
+    // No file of root's is even opened for writing.
+    ClosesAfterWriting writes({place.Path(""), place.Path("LORD"), place.Path("PRIVATE")});
+    ASSERT_TRUE(writes.watching());
     Ran r = RunJob(tree, c.args, c.input);
     if (c.code >= 0) {
       EXPECT_EQ(r.code, c.code);
@@ -503,7 +594,105 @@ TEST(RootReach, NothingOfRootsIsReachedThroughTheDoorAccount) {
     }
     EXPECT_EQ(r.err, Filled(c.err, tree, place));
     EXPECT_EQ(place.State(), before);
+    EXPECT_EQ(writes.Seen(), "");
   }
+}
+
+// A third account, which owns files in a sticky folder.
+constexpr uid_t kThird = 4712;
+
+// The owner of a host file and its bytes; "missing" when it is not there.
+std::string OwnerAndBytes(const std::string& path) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) return "missing";
+  return std::to_string(st.st_uid) + " [" + ReadAll(path) + "]";
+}
+
+// In a sticky folder, others' files stay: the temporary files a run killed
+// long ago left there (by their names; no process has that id) are removed
+// only when they are the run's own, and never past the door account's
+// link; a file the run makes through that link is the account's own. Each
+// folder is 1777 with a file of the third account's and one of the door
+// account's in it.
+TEST(RootReach, OthersFilesInAStickyFolderAreLeftAlone) {
+  if (!CanDropIds())
+    GTEST_SKIP() << "ids cannot be dropped here: the door account's cases are skipped";
+  struct Sticky {
+    std::string name;
+    uid_t owner;      // of the sticky folder; the tree's orvelt folder when the door's
+    bool door_link;   // ORVELT.CFG is the door account's link to <folder>/victim
+    bool doors_kept;  // the door account's stale file stays
+  };
+  const Sticky cases[] = {
+      {"ORVELT.CFG the door's link into root's sticky folder", 0, true, true},
+      {"ORVELT.CFG the door's link into the third account's sticky folder", kThird, true, true},
+      {"the orvelt folder the door's and sticky", kDoor, false, false},
+  };
+  const std::string dead = ".2147483000.";  // no process has that id
+  for (const Sticky& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameTree tree;
+    RootPlace place;
+    GiveToDoor(tree);
+    std::string folder = place.Path("STICKY");
+    std::string target = folder + "/victim";
+    if (c.door_link) {
+      ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+      ASSERT_EQ(chown(folder.c_str(), c.owner, c.owner), 0);
+      ASSERT_EQ(chmod(folder.c_str(), 01777), 0);
+      const std::string cfg = tree.Host(kCfg);
+      ASSERT_TRUE(AsDoor([&] { return symlink(target.c_str(), cfg.c_str()) == 0; }));
+    } else {
+      folder = tree.Host(kOrvelt);
+      target = tree.Host(kCfg);
+      ASSERT_EQ(chmod(folder.c_str(), 01777), 0);
+    }
+    const std::string thirds = target + dead + "3.tmp";
+    const std::string doors = target + dead + "4.tmp";
+    WriteAll(thirds, "the third account's", 0644);
+    ASSERT_EQ(chown(thirds.c_str(), kThird, kThird), 0);
+    WriteAll(doors, "the door's", 0644);
+    ASSERT_EQ(chown(doors.c_str(), kDoor, kDoorGroup), 0);
+    Ran r = RunJob(tree, {"DEFAULTS"}, "");
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(OwnerAndBytes(thirds), std::to_string(kThird) + " [the third account's]");
+    EXPECT_EQ(OwnerAndBytes(doors),
+              c.doors_kept ? std::to_string(kDoor) + " [the door's]" : "missing");
+    struct stat st {};
+    ASSERT_EQ(lstat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, kDoor);
+  }
+}
+
+// A Ctrl-C while the new ORVELT.CFG is being made, with the orvelt folder
+// swapped meanwhile for a link to a folder of root's that holds a file of
+// the temporary file's name: the clean-up removes its own temporary file,
+// in the folder it was made in, and leaves root's file be.
+TEST(RootReach, TheInterruptCleansUpWhereTheFileWasMade) {
+  GameTree tree;
+  RootPlace place;
+  const std::string orvelt = tree.Host("DOORS/LORD/IGMS/ORVELT");
+  const std::string away = tree.Host("DOORS/LORD/IGMS/AWAY");
+  std::string temp;  // the temporary file's name
+  Trace t = TraceProgram(tree, {"DEFAULTS"}, nullptr, [&](pid_t pid, const NamedCall& call) {
+    if (!temp.empty() || call.ret < 0 || !call.name.ends_with(".tmp") ||
+        call.path.compare(0, orvelt.size(), orvelt) != 0)
+      return;
+    temp = call.name;
+    place.Put("PRIVATE/" + temp, "root's own");
+    ASSERT_EQ(rename(orvelt.c_str(), away.c_str()), 0);
+    ASSERT_EQ(symlink(place.Path("PRIVATE").c_str(), orvelt.c_str()), 0);
+    kill(pid, SIGINT);
+  });
+  if (!t.traced) GTEST_SKIP() << "no process may trace its child here";
+  ASSERT_FALSE(temp.empty());
+  EXPECT_EQ(t.code, 128 + SIGINT);
+  EXPECT_EQ(ReadAll(place.Path("PRIVATE/" + temp)), "root's own");
+  struct stat st;
+  EXPECT_NE(lstat((away + "/" + temp).c_str(), &st), 0) << "the temporary file was left";
+  unlink(orvelt.c_str());
+  rename(away.c_str(), orvelt.c_str());
 }
 
 // A job that replaces a file of the door account's, and what the account's

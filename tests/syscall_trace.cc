@@ -197,7 +197,8 @@ class Tracer {
 }  // namespace
 
 Trace TraceProgram(const GameTree& tree, const std::vector<std::string>& args,
-                   const std::function<void(long nr)>& at_entry) {
+                   const std::function<void(long nr)>& at_entry,
+                   const std::function<void(pid_t, const NamedCall&)>& on_call) {
   Trace t;
   pid_t pid = fork();
   if (pid == 0) {
@@ -252,7 +253,11 @@ Trace TraceProgram(const GameTree& tree, const std::vector<std::string>& args,
       tracer.Entry(info);
       if (at_entry) at_entry(static_cast<long>(info.entry.nr));
     }
-    if (info.op == PTRACE_SYSCALL_INFO_EXIT) tracer.Exit(info, &t);
+    if (info.op == PTRACE_SYSCALL_INFO_EXIT) {
+      std::size_t before = t.named.size();
+      tracer.Exit(info, &t);
+      for (std::size_t i = before; on_call && i < t.named.size(); ++i) on_call(pid, t.named[i]);
+    }
   }
   kill(pid, SIGKILL);
   waitpid(pid, nullptr, 0);

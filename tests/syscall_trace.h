@@ -5,6 +5,8 @@
 // up, how often, and how.
 #pragma once
 
+#include <sys/types.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -35,8 +37,11 @@ struct Trace {
 // /dev/null) under the tracer. `at_entry`, when given, is called with the
 // number of each call the program makes, at its entry: the program waits
 // meanwhile, so that what it does there comes at that very point.
+// `on_call`, when given, is given each call that named a file as it
+// returns, with the program stopped there.
 Trace TraceProgram(const GameTree& tree, const std::vector<std::string>& args,
-                   const std::function<void(long nr)>& at_entry = nullptr);
+                   const std::function<void(long nr)>& at_entry = nullptr,
+                   const std::function<void(pid_t, const NamedCall&)>& on_call = nullptr);
 
 // What the calls of `t` that looked up `path` by a name did, in order, a
 // word each: "open", "stat", "rename", "unlink", "access" or "other" (a
