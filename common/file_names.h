@@ -10,6 +10,8 @@
 // The game program, which LORD starts from the module list.
 inline constexpr std::string_view kGameProgramFileName = "ORVELT.EXE";
 inline constexpr std::string_view kSettingsFileName = "ORVELT.CFG";
+// ORVELT.CFG as it was before a save replaced it, when it failed the check.
+inline constexpr std::string_view kSettingsCopyFileName = "ORVELT.BAK";
 inline constexpr std::string_view kGameDataFileName = "ORVELT.DAT";
 inline constexpr std::string_view kActivityLogFileName = "ORVELT.LOG";
 inline constexpr std::string_view kModuleListFileName = "3RDPARTY.DAT";
@@ -17,6 +19,7 @@ inline constexpr std::string_view kNewsFileName = "LOGNOW.TXT";
 
 // GameFolder followed directly by the name.
 Text SettingsFilePath();
+Text SettingsCopyPath();
 Text GameDataFilePath();
 Text ActivityLogFilePath();
 // LordFolder followed directly by the name.

@@ -112,6 +112,12 @@ class Files {
   virtual void UnlockFile(FileId lock) = 0;
   // The stamp of the file that `name` leads to; a missing one is no error.
   virtual int StampFile(std::string_view name, FileStamp* stamp) = 0;
+
+  // One line on standard error about the file `name` names, as a failed
+  // call tells its error: "orvecfg: <its host path>: <reason>". What the
+  // layers above have to say about a file (a settings file that fails the
+  // check, a copy kept) goes through here.
+  virtual void Tell(std::string_view name, std::string_view reason) = 0;
 };
 
 // The file calls in use. They start as the host's; a test may put a

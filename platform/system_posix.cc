@@ -583,6 +583,19 @@ class PosixFiles : public Files {
     return ReportFileError(std::string(name), kErrLocked);
   }
 
+  // The name's host path as it is written, with no look at the files: what
+  // the walk would start from and the parts it would look up.
+  void Tell(std::string_view name, std::string_view reason) override {
+    FlushConsoleBeforeFileCall();
+    TakeDriveMap();
+    std::string start;
+    std::vector<std::string> parts;
+    std::string host = SplitDosName(name, drives_, own_folders, &start, &parts) == 0
+                           ? JoinHost(start, parts)
+                           : std::string(name);
+    ReportOnStderr(host + ": " + std::string(reason));
+  }
+
   void UnlockFile(FileId lock) override {
     if (lock == kNoFile) return;
     walker_.LockReleased(static_cast<int>(lock));
@@ -608,13 +621,7 @@ class PosixFiles : public Files {
   // `open_flags`: how the caller opens the file it finds (Walker::Find);
   // -1 when it opens none.
   int Find(std::string_view name, bool fresh, bool follow_last, Found** f, int open_flags = -1) {
-    const char* entries = std::getenv("DOS_DRIVES");
-    std::string_view drives_now = entries == nullptr ? "" : entries;
-    if (drives_now != drives_seen_) {
-      walker_.EndJob();
-      drives_seen_ = drives_now;
-      drives_ = ParseDriveMap(drives_now);
-    }
+    TakeDriveMap();
     std::string key = UpperKey(name, follow_last);
     if (!fresh) {
       if (Found* g = walker_.FoundUnderLock(key)) {
@@ -628,13 +635,24 @@ class PosixFiles : public Files {
     std::string why;
     int rc = walker_.Find(key, start, parts, follow_last, open_flags, f, &why);
     if (rc == kErrRefused) ReportOnStderr(why);
-    if (rc != 0 && rc != kErrRefused) {
-      std::string host = start;
-      for (const std::string& p : parts)
-        host += (host.empty() || host.back() == '/' ? "" : "/") + p;
-      ReportFileError(host, rc);
-    }
+    if (rc != 0 && rc != kErrRefused) ReportFileError(JoinHost(start, parts), rc);
     return rc;
+  }
+
+  // The drive map as DOS_DRIVES gives it now; a change begins a new job.
+  void TakeDriveMap() {
+    const char* entries = std::getenv("DOS_DRIVES");
+    std::string_view drives_now = entries == nullptr ? "" : entries;
+    if (drives_now == drives_seen_) return;
+    walker_.EndJob();
+    drives_seen_ = drives_now;
+    drives_ = ParseDriveMap(drives_now);
+  }
+
+  static std::string JoinHost(const std::string& start, const std::vector<std::string>& parts) {
+    std::string host = start;
+    for (const std::string& p : parts) host += (host.empty() || host.back() == '/' ? "" : "/") + p;
+    return host;
   }
 
   // A replacement's temporary file, its folder, the name it will take

@@ -659,6 +659,16 @@ class WinFiles : public Files {
     return StampPath(std::string(name), stamp);
   }
 
+  // DOS names are the system's own: the name is the path.
+  void Tell(std::string_view name, std::string_view reason) override {
+    FlushConsoleBeforeFileCall();
+    std::string line = "orvecfg: " + std::string(name) + ": " + std::string(reason) + "\r\n";
+    HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+    DWORD put = 0;
+    if (err != INVALID_HANDLE_VALUE && err != nullptr)
+      WriteFile(err, line.data(), static_cast<DWORD>(line.size()), &put, nullptr);
+  }
+
  private:
   // Handles are kept in a table and named by their index, which fits a
   // FileId on every Windows.

@@ -1,5 +1,7 @@
 // End-to-end tests of the command word DEFAULTS and of INSTALL's settings
-// check: the program run as a process in a fresh game tree, or in this
+// check, of the start-up line that says what is wrong with ORVELT.CFG, and of
+// the copy ORVELT.BAK kept of a file that fails the check before a save
+// replaces it: the program run as a process in a fresh game tree, or in this
 // process through a failing file layer.
 //
 // INSTALL goes on into LORD after the check. These tests look only
@@ -11,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -27,6 +30,7 @@ using orvtest::GameTree;
 using orvtest::kCfg;
 using orvtest::kList;
 using orvtest::kNews;
+using orvtest::kOrvelt;
 using orvtest::NamesSettingsFile;
 using orvtest::Op;
 using orvtest::RunResult;
@@ -360,6 +364,246 @@ TEST(InstallCheck, AMissingOrInvalidFileThatCannotBeWrittenEndsTheRun) {
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(tree.Read(kCfg), "rubbish\r\n");
     EXPECT_EQ(ReadLordFiles(tree), lord);
+  }
+}
+
+// ------------------------------------------- what is wrong, told at start-up
+
+// A line on standard error about the file `rel` of `tree`, as the program
+// names it there: its host path on POSIX, its DOS name on Windows.
+std::string Told(const GameTree& tree, const std::string& rel, const std::string& reason) {
+#ifdef _WIN32
+  return "orvecfg: " + tree.Dos(rel) + ": " + reason + "\r\n";
+#else
+  return "orvecfg: " + tree.Host(rel) + ": " + reason + "\n";
+#endif
+}
+
+const std::string kBak = std::string(kOrvelt) + "ORVELT.BAK";
+
+// The default file without the lines of these settings.
+std::string DefaultFileWithout(const std::vector<std::string>& names) {
+  std::string s = kDefaultFile;
+  for (const std::string& name : names) {
+    std::size_t at = s.find("\r\n" + name + " = ");
+    EXPECT_NE(at, std::string::npos) << name;
+    if (at != std::string::npos) s.erase(at + 2, s.find("\r\n", at + 2) - at);
+  }
+  return s;
+}
+
+TEST(StartUpLine, SaysOnceWhatIsWrongAndLeavesStandardOutputAsItIs) {
+  // 60 characters are shown whole, 61 are cut.
+  const std::string whole_line = "MAXGEMS = 1" + std::string(49, '0');
+  const std::string long_line = whole_line + "0";
+  struct Case {
+    std::string file;
+    std::string reason;
+  } cases[] = {
+      {DefaultFileWith({{"MAXGEMS = 30000", "[counting house]"}}),
+       "line 9 \"[counting house]\": neither a setting (NAME = value) nor a comment (; or #)"},
+      {DefaultFileWith({{"MAXGEMS = 30000", "MaxGem = 5"}}),
+       "line 9 \"MaxGem = 5\": no setting is called MaxGem"},
+      {DefaultFileWith({{"MAXGEMS = 30000", "= 5"}}),
+       "line 9 \"= 5\": no setting name before the \"=\""},
+      {DefaultFileWith({{"MAXGEMS = 30000", "MAXGEMS = 30,000"}}),
+       "line 9 \"MAXGEMS = 30,000\": not a number: MAXGEMS takes a whole number from 0 to "
+       "2000000000"},
+      // Blanks inside a number are no text after it.
+      {DefaultFileWith({{"MAXGEMS = 30000", "MAXGEMS = 30 000"}}),
+       "line 9 \"MAXGEMS = 30 000\": not a number: MAXGEMS takes a whole number from 0 to "
+       "2000000000"},
+      {DefaultFileWith({{"TIMEOUTSECS = 180", "TIMEOUTSECS = 59"}}),
+       "line 6 \"TIMEOUTSECS = 59\": out of range: TIMEOUTSECS takes 60 to 3600"},
+      {DefaultFileWith({{"TIMEOUTSECS = 180", "TIMEOUTSECS = 3601"}}),
+       "line 6 \"TIMEOUTSECS = 3601\": out of range: TIMEOUTSECS takes 60 to 3600"},
+      {DefaultFileWith({{"MAXGEMS = 30000", "MAXGEMS = -99999999999"}}),
+       "line 9 \"MAXGEMS = -99999999999\": out of range: MAXGEMS takes 0 to 2000000000"},
+      {DefaultFileWith({{"NEWS = yes", "news = maybe"}}),
+       "line 48 \"news = maybe\": not a yes/no word: NEWS takes yes or no"},
+      {DefaultFileWith({{"MAXGEMS = 30000", "MAXGEMS = 30000 ; my own limit"}}),
+       "line 9 \"MAXGEMS = 30000 ; my own limit\": text after the value: a comment takes a line "
+       "of its own"},
+      {DefaultFileWith({{"TIMEOUTSECS = 180", "TIMEOUTSECS = 600 seconds"}}),
+       "line 6 \"TIMEOUTSECS = 600 seconds\": text after the value: a comment takes a line of its "
+       "own"},
+      {DefaultFileWith({{"NEWS = yes", "NEWS = no#quiet"}}),
+       "line 48 \"NEWS = no#quiet\": text after the value: a comment takes a line of its own"},
+      {DefaultFileWith({{"NEWS = yes", "NEWS = yes = no"}}),
+       "line 48 \"NEWS = yes = no\": text after the value: a comment takes a line of its own"},
+      // A bad first word is that word's fault, whatever follows it.
+      {DefaultFileWith({{"NEWS = yes", "NEWS = y ; yes"}}),
+       "line 48 \"NEWS = y ; yes\": not a yes/no word: NEWS takes yes or no"},
+      {DefaultFileWithout({"NEWS"}), "the setting NEWS is missing"},
+      {DefaultFileWithout({"WELLCOST", "NEWS"}), "the settings WELLCOST and NEWS are missing"},
+      {DefaultFileWithout({"TIMEOUTSECS", "WELLCOST", "NEWS"}),
+       "the settings TIMEOUTSECS, WELLCOST and NEWS are missing"},
+      // A long line is cut; control characters are not shown as they are.
+      {DefaultFileWith({{"MAXGEMS = 30000", whole_line}}),
+       "line 9 \"" + whole_line + "\": out of range: MAXGEMS takes 0 to 2000000000"},
+      {DefaultFileWith({{"MAXGEMS = 30000", long_line}}),
+       "line 9 \"" + long_line.substr(0, 57) +
+           "...\": out of range: MAXGEMS takes 0 to 2000000000"},
+      {DefaultFileWith({{"NEWS = yes", "NEWS\t=\tsi\x1b[2J"}}),
+       "line 48 \"NEWS = si?[2J\": not a yes/no word: NEWS takes yes or no"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reason);
+    GameTree tree;
+    tree.Write(kCfg, c.file);
+    RunResult r = tree.Run({}, "Q\n");
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, orvtest::MenuScreen());
+    EXPECT_EQ(r.err, Told(tree, kCfg, c.reason));
+    EXPECT_EQ(tree.Read(kCfg), c.file);
+  }
+}
+
+TEST(StartUpLine, EveryJobThatReadsTheFileSaysItAndPrintsWhatItWould) {
+  const std::string faulty = DefaultFileWith({{"MAXGEMS = 30000", "MAXGEMS = 30,000"}});
+  const std::string line =
+      "line 9 \"MAXGEMS = 30,000\": not a number: MAXGEMS takes a whole number from 0 to "
+      "2000000000";
+  for (const std::vector<std::string>& job :
+       {std::vector<std::string>{"UNINSTALL"}, std::vector<std::string>{"INSTALL"}}) {
+    SCOPED_TRACE(job[0]);
+    GameTree tree;
+    MakeLordFiles(tree);
+    tree.Write(kCfg, faulty);
+    RunResult r = tree.Run(job);
+    GameTree twin;
+    MakeLordFiles(twin);
+    twin.Write(kCfg, kDefaultFile);
+    RunResult t = twin.Run(job);
+    EXPECT_EQ(r.code, t.code);
+    EXPECT_EQ(r.out, t.out);
+    EXPECT_EQ(t.err, "");
+    EXPECT_EQ(r.err.substr(0, Told(tree, kCfg, line).size()), Told(tree, kCfg, line));
+  }
+  // DEFAULTS does not read the file it replaces; a missing file is no fault.
+  GameTree tree;
+  tree.Write(kCfg, faulty);
+  RunResult r = tree.Run({"DEFAULTS"});
+  EXPECT_EQ(r.out, Wrote(tree));
+  EXPECT_EQ(r.err, "");
+  GameTree empty;
+  EXPECT_EQ(empty.Run({}, "Q\n").err, "");
+}
+
+// ------------------------------------------------ the copy kept as ORVELT.BAK
+
+// A file that fails the check at its third line, in the bytes of a hand's
+// own: LF and CR LF line ends, a byte above 127, a Ctrl-Z and more behind it.
+const std::string kFaulty =
+    "; kept by hand \xe9\nTIMEOUTSECS = 600\r\nMAXGEMS = 30,000\nNEWS = no\r\n\x1a after the end";
+const std::string kFaultyLine =
+    "line 3 \"MAXGEMS = 30,000\": not a number: MAXGEMS takes a whole number from 0 to "
+    "2000000000";
+
+// The three jobs that replace a file that fails the check, and what each
+// writes over kFaulty: INSTALL and menu I the values read before the fault,
+// the editor what it was given, here the defaults the menu starts from.
+struct SaveJob {
+  std::string name;
+  std::vector<std::string> args;
+  std::string input;
+  std::string written;
+};
+
+std::vector<SaveJob> SaveJobs() {
+  const std::string read = DefaultFileWith({{"TIMEOUTSECS = 180", "TIMEOUTSECS = 600"}});
+  return {{"INSTALL", {"INSTALL"}, "", read},
+          {"menu I", {}, "I\n\nQ\n", read},
+          {"the editor's save", {}, "C\n" + std::string(33, '\n') + "Q\n", kDefaultFile}};
+}
+
+// The same job in a twin tree whose ORVELT.CFG holds `cfg` (none when
+// empty), read-only when `read_only`: what the job prints there.
+RunResult Twin(const SaveJob& job, const std::string& cfg, bool read_only) {
+  GameTree twin;
+  MakeLordFiles(twin);
+  if (!cfg.empty()) twin.Write(kCfg, cfg);
+  if (read_only) twin.SetReadOnly(kCfg);
+  return twin.Run(job.args, job.input);
+}
+
+TEST(KeptCopy, AFileThatFailsTheCheckIsKeptAsItWasBeforeItIsReplaced) {
+  for (const SaveJob& job : SaveJobs()) {
+    for (bool older_copy : {false, true}) {
+      SCOPED_TRACE(job.name + (older_copy ? ", over an older ORVELT.BAK" : ""));
+      GameTree tree;
+      MakeLordFiles(tree);
+      tree.Write(kCfg, kFaulty);
+      if (older_copy) tree.Write(kBak, "an older copy\r\n");
+      RunResult r = tree.Run(job.args, job.input);
+      RunResult twin = Twin(job, "", false);
+      EXPECT_EQ(r.code, twin.code);
+      EXPECT_EQ(r.out, twin.out);
+      EXPECT_EQ(r.err, Told(tree, kCfg, kFaultyLine) +
+                           Told(tree, kBak, "ORVELT.CFG as it was, kept here"));
+      EXPECT_EQ(tree.Read(kBak), kFaulty);
+      EXPECT_EQ(tree.Read(kCfg), job.written);
+      EXPECT_EQ(tree.List(kOrvelt), orvtest::WithProgram({"ORVELT.BAK", "ORVELT.CFG"}));
+    }
+  }
+}
+
+TEST(KeptCopy, ACopyThatCannotBeMadeLeavesTheFileAsItWas) {
+  for (const SaveJob& job : SaveJobs()) {
+    for (bool folder : {false, true}) {
+      SCOPED_TRACE(job.name + (folder ? ", ORVELT.BAK a folder" : ", ORVELT.BAK read-only"));
+      GameTree tree;
+      MakeLordFiles(tree);
+      tree.Write(kCfg, kFaulty);
+      if (folder) {
+        tree.MakeFolder(kBak);
+      } else {
+        tree.Write(kBak, "an older copy\r\n");
+        tree.SetReadOnly(kBak);
+      }
+      RunResult r = tree.Run(job.args, job.input);
+      // As when ORVELT.CFG itself cannot be written.
+      RunResult twin = Twin(job, kFaulty, true);
+      EXPECT_EQ(r.code, twin.code);
+      EXPECT_EQ(r.out, twin.out);
+      // The failed call says why on POSIX; no copy is said to be kept.
+#ifdef _WIN32
+      const std::string refused;
+#else
+      const std::string refused = Told(tree, kBak, std::strerror(EACCES));
+#endif
+      EXPECT_EQ(r.err, Told(tree, kCfg, kFaultyLine) + refused);
+      EXPECT_EQ(tree.Read(kCfg), kFaulty);
+      if (!folder) {
+        EXPECT_EQ(tree.Read(kBak), "an older copy\r\n");
+      }
+      EXPECT_EQ(tree.List(kOrvelt), orvtest::WithProgram({"ORVELT.BAK", "ORVELT.CFG"}));
+    }
+  }
+}
+
+TEST(KeptCopy, NoCopyOfAValidOrMissingFileNorForDefaults) {
+  struct Case {
+    std::string name;
+    std::string cfg;  // none when empty
+    std::vector<std::string> args;
+    std::string input;
+  };
+  std::vector<Case> cases;
+  for (const SaveJob& job : SaveJobs()) {
+    cases.push_back({job.name + ", a valid file", kHandMade, job.args, job.input});
+    cases.push_back({job.name + ", no file", "", job.args, job.input});
+  }
+  cases.push_back({"DEFAULTS over a file that fails the check", kFaulty, {"DEFAULTS"}, ""});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameTree tree;
+    MakeLordFiles(tree);
+    if (!c.cfg.empty()) tree.Write(kCfg, c.cfg);
+    RunResult r = tree.Run(c.args, c.input);
+    EXPECT_EQ(r.err, "");
+    EXPECT_FALSE(tree.Exists(kBak));
+    EXPECT_EQ(tree.List(kOrvelt), orvtest::WithProgram({"ORVELT.CFG"}));
   }
 }
 

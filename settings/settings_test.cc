@@ -130,8 +130,10 @@ Loaded LoadBytes(const GameTree& tree, const std::string& bytes) {
   Settings s = Garbage();
   LastError = "(untouched)";
   Loaded r;
-  r.problem = LoadProblem::kUnreadable;  // must be set on every path
-  r.ok = LoadSettings(tree.Host("ORVELT.CFG"), s, &r.problem);
+  LoadReport report;
+  report.problem = LoadProblem::kUnreadable;  // must be set on every path
+  r.ok = LoadSettings(tree.Host("ORVELT.CFG"), s, &report);
+  r.problem = report.problem;
   r.values = Values(s);
   r.error = LastError.str();
   r.pending = ErrorPending();
@@ -680,23 +682,23 @@ TEST(Reader, MissingFile) {
   GameTree tree;
   Settings s = Garbage();
   LastError = "";
-  LoadProblem problem = LoadProblem::kNone;
+  LoadReport report;
   std::string path = tree.Host("ORVELT.CFG");
-  EXPECT_FALSE(LoadSettings(path, s, &problem));
+  EXPECT_FALSE(LoadSettings(path, s, &report));
   EXPECT_EQ(Values(s), DefaultsWith());
   EXPECT_EQ(LastError.str(), path + " is missing - run ORVECFG to make it.");
-  EXPECT_EQ(problem, LoadProblem::kMissing);
+  EXPECT_EQ(report.problem, LoadProblem::kMissing);
   EXPECT_FALSE(ErrorPending());
   EXPECT_FALSE(tree.Exists("ORVELT.CFG"));  // the reader creates nothing
 
   // A long path: the message is cut at 255 characters.
   std::string long_path =
       tree.Host(std::string(200, 'd') + "/" + std::string(40, 'f') + "/ORVELT.CFG");
-  EXPECT_FALSE(LoadSettings(long_path, s, &problem));
+  EXPECT_FALSE(LoadSettings(long_path, s, &report));
   EXPECT_EQ(LastError.str(), (long_path + " is missing - run ORVECFG to make it.").substr(0, 255));
-  EXPECT_EQ(problem, LoadProblem::kMissing);
+  EXPECT_EQ(report.problem, LoadProblem::kMissing);
 
-  // The problem pointer may be left out.
+  // The report pointer may be left out.
   EXPECT_FALSE(LoadSettings(path, s));
 }
 
@@ -704,13 +706,13 @@ TEST(Reader, MissingFile) {
 
 LoadProblem ProblemOf(std::string_view path) {
   Settings s;
-  LoadProblem problem = LoadProblem::kNone;
+  LoadReport report;
   LastError = "";
-  EXPECT_FALSE(LoadSettings(path, s, &problem));
+  EXPECT_FALSE(LoadSettings(path, s, &report));
   EXPECT_EQ(LastError.str(), std::string(path) + " is missing - run ORVECFG to make it.");
   EXPECT_EQ(Values(s), DefaultsWith());
   EXPECT_FALSE(ErrorPending());
-  return problem;
+  return report.problem;
 }
 
 TEST(LoadProblem, MissingFileFolderOrDrive) {

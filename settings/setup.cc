@@ -2,27 +2,39 @@
 #include "settings/setup.h"
 
 #include "common/file_names.h"
+#include "textio/textfile.h"
 
 Settings SetupSettings;
 
 namespace {
+LoadReport last_load;
 bool found_unreadable = false;
-}
+}  // namespace
 
 bool LoadSetupSettings() {
-  LoadProblem problem = LoadProblem::kNone;
-  bool ok = LoadSettings(SettingsFilePath(), SetupSettings, &problem);
-  found_unreadable = problem == LoadProblem::kUnreadable;
+  bool ok = LoadSettings(SettingsFilePath(), SetupSettings, &last_load);
+  found_unreadable = last_load.problem == LoadProblem::kUnreadable;
   return ok;
 }
+
+const LoadReport& LastSetupLoad() { return last_load; }
 
 bool MaySaveSetupSettings() { return !found_unreadable; }
 
 bool SaveSetupSettings() {
-  return MaySaveSetupSettings() && SaveSettings(SettingsFilePath(), SetupSettings);
+  if (!MaySaveSetupSettings()) return false;
+  KeptCopy kept = KeptCopy::kNone;
+  bool saved = SaveSettingsKeeping(SettingsFilePath(), SetupSettings, SettingsCopyPath(), &kept);
+  if (kept == KeptCopy::kKept) {
+    TellAboutFile(SettingsCopyPath(), Join({kSettingsFileName, " as it was, kept here"}));
+  } else if (kept == KeptCopy::kTooLong) {
+    TellAboutFile(SettingsFilePath(), "too long to keep a copy of; not replaced");
+  }
+  return saved;
 }
 
-void UseDefaultSetupSettings() {
+bool SaveDefaultSetupSettings() {
   SetDefaults(SetupSettings);
   found_unreadable = false;
+  return SaveSettings(SettingsFilePath(), SetupSettings);
 }

@@ -12,14 +12,19 @@ extern Settings SetupSettings;
 // file was there but could not be read.
 bool LoadSetupSettings();
 
+// Why the last LoadSetupSettings answered false.
+const LoadReport& LastSetupLoad();
+
 // False when the last load found the file there but unreadable: a save
 // would be refused.
 bool MaySaveSetupSettings();
 
 // SaveSettings of SetupSettings to ORVELT.CFG; false, without writing,
-// while MaySaveSetupSettings() is false.
+// while MaySaveSetupSettings() is false. A file there that fails the check
+// is kept as ORVELT.BAK first (SaveSettingsKeeping), and standard error says
+// so; when it cannot be kept, it is not replaced.
 bool SaveSetupSettings();
 
-// The defaults in SetupSettings, chosen by the operator to replace the file
-// whatever it holds: a save is allowed again.
-void UseDefaultSetupSettings();
+// The defaults in SetupSettings, written to ORVELT.CFG whatever it holds,
+// as the operator chose by name: no copy is kept.
+bool SaveDefaultSetupSettings();

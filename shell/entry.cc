@@ -10,6 +10,7 @@
 #include "settings/settings.h"
 #include "settings/setup.h"
 #include "shell/menu.h"
+#include "shell/settings_fault.h"
 #include "textio/console.h"
 #include "textio/textfile.h"
 
@@ -31,8 +32,7 @@ Text LordFolderWord(const std::vector<std::string_view>& words) {
 }
 
 int Defaults() {
-  UseDefaultSetupSettings();
-  if (!SaveSetupSettings()) return kExitFailed;
+  if (!SaveDefaultSetupSettings()) return kExitFailed;
   ConsoleWriteLine(Join({"Wrote ", SettingsFilePath()}));
   return kExitOk;
 }
@@ -58,6 +58,7 @@ int Run(const std::vector<std::string_view>& words) {
   // DEFAULTS writes the defaults whatever the file holds: it is not read.
   if (command == "DEFAULTS") return Defaults();
   bool loaded = LoadSetupSettings();
+  if (!loaded) TellSettingsFault();
   // A file that failed part way leaves the values read before the fault;
   // INSTALL writes those, and every other job starts from the defaults.
   if (command == "INSTALL") return Install(words, loaded);

@@ -198,6 +198,7 @@ std::vector<std::string> GameTree::List(std::string_view rel) const {
 RunResult GameTree::Run(const std::vector<std::string>& args, std::string_view input) const {
   std::string in_path = Host(".stdin");
   std::string out_path = Host(".stdout");
+  std::string err_path = Host(".stderr");
   Write(".stdin", input);
   std::string program = Host(std::string(kOrvelt) + std::string(kProgram));
   std::string line = Quoted(program);
@@ -209,14 +210,15 @@ RunResult GameTree::Run(const std::vector<std::string>& args, std::string_view i
   RunResult r;
   HANDLE in = OpenInherited(in_path, GENERIC_READ, OPEN_EXISTING);
   HANDLE out = OpenInherited(out_path, GENERIC_WRITE, CREATE_ALWAYS);
+  HANDLE err = OpenInherited(err_path, GENERIC_WRITE, CREATE_ALWAYS);
   STARTUPINFOA si{};
   si.cb = sizeof si;
   si.dwFlags = STARTF_USESTDHANDLES;
   si.hStdInput = in;
   si.hStdOutput = out;
-  si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  si.hStdError = err;
   PROCESS_INFORMATION pi{};
-  if (in != INVALID_HANDLE_VALUE && out != INVALID_HANDLE_VALUE &&
+  if (in != INVALID_HANDLE_VALUE && out != INVALID_HANDLE_VALUE && err != INVALID_HANDLE_VALUE &&
       CreateProcessA(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
                      root_.c_str(), &si, &pi)) {
     WaitForSingleObject(pi.hProcess, INFINITE);
@@ -227,9 +229,12 @@ RunResult GameTree::Run(const std::vector<std::string>& args, std::string_view i
   }
   if (in != INVALID_HANDLE_VALUE) CloseHandle(in);
   if (out != INVALID_HANDLE_VALUE) CloseHandle(out);
+  if (err != INVALID_HANDLE_VALUE) CloseHandle(err);
   r.out = Read(".stdout");
+  r.err = Read(".stderr");
   fs::remove(in_path);
   fs::remove(out_path);
+  fs::remove(err_path);
   return r;
 }
 
@@ -320,13 +325,16 @@ RunResult GameTree::Run(const std::vector<std::string>& args, std::string_view i
                         const std::function<void()>& in_child) const {
   std::string in_path = Host(".stdin");
   std::string out_path = Host(".stdout");
+  std::string err_path = Host(".stderr");
   Write(".stdin", input);
   pid_t pid = fork();
   if (pid == 0) {
     int in = open(in_path.c_str(), O_RDONLY);
     int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(in, 0);
     dup2(out, 1);
+    dup2(err, 2);
     if (in_child) in_child();
     ExecProgram(args);
   }
@@ -334,9 +342,11 @@ RunResult GameTree::Run(const std::vector<std::string>& args, std::string_view i
   waitpid(pid, &status, 0);
   RunResult r;
   r.out = Read(".stdout");
+  r.err = Read(".stderr");
   r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   fs::remove(in_path);
   fs::remove(out_path);
+  fs::remove(err_path);
   return r;
 }
 

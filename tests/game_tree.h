@@ -50,6 +50,7 @@ inline const std::string kDosList = std::string(kDosLord) + "3RDPARTY.DAT";
 
 struct RunResult {
   std::string out;
+  std::string err;  // standard error, kept apart
   int code = -1;
 };
 

@@ -66,6 +66,9 @@ class TestFiles : public platform::Files {
   void UnlockFile(platform::FileId lock) override;
   void NewJob() override { platform::HostFiles().NewJob(); }
   int StampFile(std::string_view name, platform::FileStamp* stamp) override;
+  void Tell(std::string_view name, std::string_view reason) override {
+    platform::HostFiles().Tell(name, reason);
+  }
 
  private:
   int Ask(Op op, std::string_view name);

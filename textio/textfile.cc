@@ -172,6 +172,31 @@ void OpenForReadingThrough(TextFile& file, TextPiece name, platform::FileId id) 
   file.borrowed = true;
 }
 
+void OpenForReadingBytes(TextFile& file, TextPiece name, std::string_view bytes) {
+  if (!CanGoOn(file, FileState::kClosed) || NameRefused(name)) return;
+  MarkOpen(file, name.chars, FileState::kReading, platform::kNoFile);
+  file.borrowed = true;
+  // Only read from: the buffer is never written while the file is open for
+  // reading.
+  file.buf = const_cast<char*>(bytes.data());
+  file.buf_size = bytes.size();
+  file.fill = bytes.size();
+  file.at_eof = true;
+}
+
+void ReadRest(TextFile& file, std::string* bytes, std::size_t most) {
+  if (!CanGoOn(file, FileState::kReading)) return;
+  while (Peek(file) >= 0) {
+    std::size_t n = file.fill - file.pos;
+    if (bytes->size() + n > most) {
+      pending = kErrTooLong;
+      return;
+    }
+    bytes->append(file.buf + file.pos, n);
+    file.pos = file.fill;
+  }
+}
+
 void OpenForWriting(TextFile& file, TextPiece name) {
   if (!CanGoOn(file, FileState::kClosed) || NameRefused(name)) return;
   platform::FileId id = platform::kNoFile;
@@ -321,15 +346,15 @@ void CloseFile(TextFile& file) {
   }
   FileState was = file.state;
   file.state = FileState::kClosed;
-  if (file.id == platform::kNoFile) {  // an earlier failure undid the write
-    pending = kErrFileState;
-    return;
-  }
   platform::FileId id = file.id;
   if (was == FileState::kReading) {
     file.id = platform::kNoFile;
     if (file.borrowed) return;
     if (int rc = FileSys().Close(id)) pending = rc;
+    return;
+  }
+  if (id == platform::kNoFile) {  // an earlier failure undid the write
+    pending = kErrFileState;
     return;
   }
   WriteBuffered(file);
@@ -380,6 +405,10 @@ int TakeError() {
   int rc = pending;
   pending = 0;
   return rc;
+}
+
+void TellAboutFile(TextPiece name, std::string_view reason) {
+  FileSys().Tell(SystemName(name.chars), reason);
 }
 
 bool ErrorPending() { return pending != 0; }

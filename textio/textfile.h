@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "base/text.h"
@@ -64,6 +65,13 @@ void OpenForReading(TextFile& file, TextPiece name);
 // OpenForReading through `id`, a file that another owner holds open (a
 // lock's descriptor, not yet read): CloseFile leaves it open.
 void OpenForReadingThrough(TextFile& file, TextPiece name, platform::FileId id);
+// OpenForReading of `bytes` in memory, as if they were the file `name`:
+// they are read as they are, and stay where they are until the file is closed.
+void OpenForReadingBytes(TextFile& file, TextPiece name, std::string_view bytes);
+// Every byte of a file open for reading from where it stands to its end,
+// added to *bytes as it is (line ends, Ctrl-Z and all). More than `most`
+// bytes fail with kErrTooLong.
+void ReadRest(TextFile& file, std::string* bytes, std::size_t most);
 void OpenForWriting(TextFile& file, TextPiece name);
 // Appends keep a text that fits the write buffer in one write to the system,
 // so that another writer's bytes never land inside it.
@@ -104,13 +112,17 @@ void CloseFile(TextFile& file);
 void DeleteFile(TextPiece name);
 int TakeError();
 
-// Is an error pending: the console does nothing while one is.
 // The name as the system gets it: every slash made a backslash.
 Text SystemName(std::string_view name);
 
+// One line on standard error about the file `name`: "orvecfg: <the host's
+// path of it>: <reason>". Not the console: it is said whatever is pending.
+void TellAboutFile(TextPiece name, std::string_view reason);
+
+// Is an error pending: the console does nothing while one is.
 bool ErrorPending();
 // Leaves `code` pending, as a failed call would; tests start from it.
 void SetError(int code);
 
 // The program's own error codes beside the system's.
-enum : int { kErrFileState = 10100, kErrChanged = 10101 };
+enum : int { kErrFileState = 10100, kErrChanged = 10101, kErrTooLong = 10102 };
