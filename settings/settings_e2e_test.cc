@@ -155,6 +155,15 @@ TEST(Defaults, ReplacesAFileThatCannotBeRead) {
 
 // ------------------------------------------------- INSTALL's settings check
 
+// What `tree`'s run printed, with the tree's folder named as `twin`'s: the
+// same on POSIX, another folder on Windows.
+std::string InTwin(std::string out, const GameTree& tree, const GameTree& twin) {
+  const std::string from = tree.DosLord(), to = twin.DosLord();
+  for (std::size_t at = 0; (at = out.find(from, at)) != std::string::npos; at += to.size())
+    out.replace(at, from.size(), to);
+  return out;
+}
+
 // Runs INSTALL as a process in `tree` and in a twin tree that holds a valid
 // ORVELT.CFG (and nothing else that differs), and checks that the two runs
 // print the same and end alike: the check added nothing of its own. With
@@ -171,12 +180,7 @@ RunResult InstallSilently(const GameTree& tree, bool folder_word = false) {
   twin.Write(kCfg, kDefaultFile);
   RunResult t = twin.Run(args(twin));
   EXPECT_EQ(r.code, t.code);
-  // The same, but for the folder of the tree, which differs on Windows.
-  std::string out = r.out;
-  const std::string from = tree.DosLord(), to = twin.DosLord();
-  for (std::size_t at = 0; (at = out.find(from, at)) != std::string::npos; at += to.size())
-    out.replace(at, from.size(), to);
-  EXPECT_EQ(out, t.out);
+  EXPECT_EQ(InTwin(r.out, tree, twin), t.out);
   return r;
 }
 
@@ -476,7 +480,7 @@ TEST(StartUpLine, EveryJobThatReadsTheFileSaysItAndPrintsWhatItWould) {
     twin.Write(kCfg, kDefaultFile);
     RunResult t = twin.Run(job);
     EXPECT_EQ(r.code, t.code);
-    EXPECT_EQ(r.out, t.out);
+    EXPECT_EQ(InTwin(r.out, tree, twin), t.out);
     EXPECT_EQ(t.err, "");
     EXPECT_EQ(r.err.substr(0, Told(tree, kCfg, line).size()), Told(tree, kCfg, line));
   }
@@ -517,14 +521,18 @@ std::vector<SaveJob> SaveJobs() {
           {"the editor's save", {}, "C\n" + std::string(33, '\n') + "Q\n", kDefaultFile}};
 }
 
-// The same job in a twin tree whose ORVELT.CFG holds `cfg` (none when
-// empty), read-only when `read_only`: what the job prints there.
-RunResult Twin(const SaveJob& job, const std::string& cfg, bool read_only) {
+// Checks that `r`, the job's run in `tree`, printed what the same job prints
+// and ended as it ends in a twin tree whose ORVELT.CFG holds `cfg` (none
+// when empty), read-only when `read_only`.
+void ExpectLikeTwin(const RunResult& r, const GameTree& tree, const SaveJob& job,
+                    const std::string& cfg, bool read_only) {
   GameTree twin;
   MakeLordFiles(twin);
   if (!cfg.empty()) twin.Write(kCfg, cfg);
   if (read_only) twin.SetReadOnly(kCfg);
-  return twin.Run(job.args, job.input);
+  RunResult t = twin.Run(job.args, job.input);
+  EXPECT_EQ(r.code, t.code);
+  EXPECT_EQ(InTwin(r.out, tree, twin), t.out);
 }
 
 TEST(KeptCopy, AFileThatFailsTheCheckIsKeptAsItWasBeforeItIsReplaced) {
@@ -536,9 +544,7 @@ TEST(KeptCopy, AFileThatFailsTheCheckIsKeptAsItWasBeforeItIsReplaced) {
       tree.Write(kCfg, kFaulty);
       if (older_copy) tree.Write(kBak, "an older copy\r\n");
       RunResult r = tree.Run(job.args, job.input);
-      RunResult twin = Twin(job, "", false);
-      EXPECT_EQ(r.code, twin.code);
-      EXPECT_EQ(r.out, twin.out);
+      ExpectLikeTwin(r, tree, job, "", false);
       EXPECT_EQ(r.err, Told(tree, kCfg, kFaultyLine) +
                            Told(tree, kBak, "ORVELT.CFG as it was, kept here"));
       EXPECT_EQ(tree.Read(kBak), kFaulty);
@@ -563,9 +569,7 @@ TEST(KeptCopy, ACopyThatCannotBeMadeLeavesTheFileAsItWas) {
       }
       RunResult r = tree.Run(job.args, job.input);
       // As when ORVELT.CFG itself cannot be written.
-      RunResult twin = Twin(job, kFaulty, true);
-      EXPECT_EQ(r.code, twin.code);
-      EXPECT_EQ(r.out, twin.out);
+      ExpectLikeTwin(r, tree, job, kFaulty, true);
       // The failed call says why on POSIX; no copy is said to be kept.
 #ifdef _WIN32
       const std::string refused;
