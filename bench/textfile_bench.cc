@@ -2,6 +2,7 @@
 // file's buffer, as the log viewer and every reader of the program do it.
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cstring>
 
 #include "bench/bench_tree.h"
@@ -53,13 +54,14 @@ void BM_ReadLineLongLines(benchmark::State& state) {
 BENCHMARK(BM_ReadLineLongLines)->Unit(benchmark::kMillisecond);
 
 // The viewer's run search alone, in pages of 20 lines, in the portable form
-// (0) and the wide one (1) where the processor has it, a run at a time (as
-// while replies are read at the pauses) and the runs of the whole block at
-// once (as once the input has ended). Each round copies the next 128 KiB of
+// (0), the AVX2 one (1) and the AVX-512 one (2) where the processor has them,
+// a run at a time (as while replies are read at the pauses) and the runs of
+// the whole block at once (as once the input has ended). Each round copies the next 128 KiB of
 // an 8 MB log into a block, as a read would, so that the processor can't
 // learn where the line ends of a few blocks fall.
 void BM_PlainRuns(benchmark::State& state) {
-  RunScan scan = state.range(0) == 0 ? RunScan::kPortable : RunScan::kWide;
+  const RunScan scan = std::array{RunScan::kPortable, RunScan::kWide,
+                                  RunScan::kWidest}[static_cast<std::size_t>(state.range(0))];
   const int most = static_cast<int>(state.range(1));
   if (!RunScanAvailable(scan)) return state.SkipWithError("the processor lacks this form");
   constexpr std::size_t kBlock = 1 << 17;
@@ -82,6 +84,6 @@ void BM_PlainRuns(benchmark::State& state) {
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kBlock));
 }
-BENCHMARK(BM_PlainRuns)->ArgsProduct({{0, 1}, {1, 64}});
+BENCHMARK(BM_PlainRuns)->ArgsProduct({{0, 1, 2}, {1, 64}});
 
 }  // namespace

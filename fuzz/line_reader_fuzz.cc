@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       model.push_back(model_end);
       model_last = in_run;
     }
-    for (RunScan scan : {RunScan::kPortable, RunScan::kWide}) {
+    for (RunScan scan : {RunScan::kPortable, RunScan::kWide, RunScan::kWidest}) {
       if (!RunScanAvailable(scan)) continue;
       std::size_t ends[64];
       int last = -1;

@@ -17,8 +17,7 @@ static_assert(kLongestPlainLine == Text::kMax);
 #if defined(ORV_WIDE_SCAN)
 #include <cpuid.h>
 
-int PlainRunsWide(const char* p, std::size_t n, int first, int page, std::size_t* ends, int most,
-                  int* last);
+#include "textio/line_scan_blocks.h"
 #endif
 
 namespace {
@@ -89,23 +88,50 @@ int PlainRunsPortable(const char* p, std::size_t n, int first, int page, std::si
 }
 
 #if defined(ORV_WIDE_SCAN)
-// Asked of the processor the first time a run is searched, not at start:
-// the compiler's own feature check would run a constructor in every process,
-// and each question to the processor is a trip to the host on a virtual
-// machine.
-bool WideScanAvailable() {
-  static const bool available = [] {
+// A wide form: its blocks along the straight path, and where they stop the
+// run filled line by line, or ended.
+int PlainRunsThrough(TakeBlocksFn take_blocks, const char* p, std::size_t n, int first, int page,
+                     std::size_t* ends, int most, int* last) {
+  RunSearch s{0, 0, first, 0};
+  *last = 0;
+  while (s.runs < most) {
+    take_blocks(p, n, page, ends, most, last, &s);
+    if (s.runs == most) break;
+    s.end = PlainTail(p, n, s.wanted, s.end, &s.taken);
+    if (s.taken == 0) break;
+    ends[s.runs++] = s.end;
+    *last = s.taken;
+    if (s.taken < s.wanted) break;
+    s.taken = 0;
+    s.wanted = page;
+  }
+  return s.runs;
+}
+
+// The widest form the processor has, asked of it the first time a run is
+// searched, not at start: the compiler's own feature check would run a
+// constructor in every process, and each question to the processor is a
+// trip to the host on a virtual machine.
+RunScan WidestScan() {
+  static const RunScan widest = [] {
     unsigned a = 0, b = 0, c = 0, d = 0;
-    if (__get_cpuid(1, &a, &b, &c, &d) == 0) return false;
-    if ((c & bit_POPCNT) == 0 || (c & bit_AVX) == 0 || (c & bit_OSXSAVE) == 0) return false;
-    // The system must keep the wide registers across task switches.
+    if (__get_cpuid(1, &a, &b, &c, &d) == 0) return RunScan::kPortable;
+    if ((c & bit_POPCNT) == 0 || (c & bit_AVX) == 0 || (c & bit_OSXSAVE) == 0) {
+      return RunScan::kPortable;
+    }
+    // The system must keep the wide registers across task switches: the
+    // 256-bit ones for AVX2, and the masks and 512-bit ones for AVX-512.
     unsigned saved_low = 0, saved_high = 0;
     __asm__("xgetbv" : "=a"(saved_low), "=d"(saved_high) : "c"(0));
-    if ((saved_low & 6) != 6) return false;
-    if (__get_cpuid_count(7, 0, &a, &b, &c, &d) == 0) return false;
-    return (b & bit_AVX2) != 0;
+    if ((saved_low & 6) != 6) return RunScan::kPortable;
+    if (__get_cpuid_count(7, 0, &a, &b, &c, &d) == 0 || (b & bit_AVX2) == 0) {
+      return RunScan::kPortable;
+    }
+    bool avx512 = (b & bit_AVX512F) != 0 && (b & bit_AVX512BW) != 0 && (b & bit_BMI2) != 0 &&
+                  (saved_low & 0xe0) == 0xe0;
+    return avx512 ? RunScan::kWidest : RunScan::kWide;
   }();
-  return available;
+  return widest;
 }
 #endif
 
@@ -171,9 +197,19 @@ std::size_t PlainTail(const char* p, std::size_t n, int wanted, std::size_t star
   return start;
 }
 
+#if defined(ORV_WIDE_SCAN)
+std::size_t PastBlockLines(const char* p, std::size_t start, std::size_t i) {
+  if (i == start) return start;
+  if (p[i - 1] == '\r') return i + 1;
+  while (i > start && p[i - 1] != '\n') --i;
+  return i;
+}
+#endif
+
 bool RunScanAvailable(RunScan scan) {
 #if defined(ORV_WIDE_SCAN)
-  if (scan == RunScan::kWide) return WideScanAvailable();
+  if (scan == RunScan::kWide) return WidestScan() != RunScan::kPortable;
+  if (scan == RunScan::kWidest) return WidestScan() == RunScan::kWidest;
 #endif
   return scan == RunScan::kPortable;
 }
@@ -181,7 +217,12 @@ bool RunScanAvailable(RunScan scan) {
 int PlainRunsWith(RunScan scan, const char* p, std::size_t n, int first, int page,
                   std::size_t* ends, int most, int* last) {
 #if defined(ORV_WIDE_SCAN)
-  if (scan == RunScan::kWide) return PlainRunsWide(p, n, first, page, ends, most, last);
+  if (scan == RunScan::kWidest) {
+    return PlainRunsThrough(TakeBlocksWidest, p, n, first, page, ends, most, last);
+  }
+  if (scan == RunScan::kWide) {
+    return PlainRunsThrough(TakeBlocksWide, p, n, first, page, ends, most, last);
+  }
 #endif
   (void)scan;
   return PlainRunsPortable(p, n, first, page, ends, most, last);
@@ -190,7 +231,8 @@ int PlainRunsWith(RunScan scan, const char* p, std::size_t n, int first, int pag
 int PlainRuns(const char* p, std::size_t n, int first, int page, std::size_t* ends, int most,
               int* last) {
 #if defined(ORV_WIDE_SCAN)
-  if (WideScanAvailable()) return PlainRunsWide(p, n, first, page, ends, most, last);
-#endif
+  return PlainRunsWith(WidestScan(), p, n, first, page, ends, most, last);
+#else
   return PlainRunsPortable(p, n, first, page, ends, most, last);
+#endif
 }

@@ -1,7 +1,8 @@
 // The line end searches of the text file reader: where the next line end or
 // Ctrl-Z lies, and how far the lines that go out as they stand reach, cut at
 // the pauses. The run search has a portable form and, on x86-64 processors
-// that have AVX2, a wider one chosen at run time; both give the same answers.
+// that have AVX2 or AVX-512, a wider one chosen at run time; all give the
+// same answers.
 #pragma once
 
 #include <cstddef>
@@ -30,8 +31,9 @@ int PlainRuns(const char* p, std::size_t n, int first, int page, std::size_t* en
 // already taken, until it holds `wanted`. Returns where they end.
 std::size_t PlainTail(const char* p, std::size_t n, int wanted, std::size_t start, int* lines);
 
-// The two forms of PlainRuns, for the tests that hold them against each other.
-enum class RunScan { kPortable, kWide };
+// The forms of PlainRuns, for the tests that hold them against each other:
+// portable, AVX2 and AVX-512.
+enum class RunScan { kPortable, kWide, kWidest };
 bool RunScanAvailable(RunScan scan);
 int PlainRunsWith(RunScan scan, const char* p, std::size_t n, int first, int page,
                   std::size_t* ends, int most, int* last);

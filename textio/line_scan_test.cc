@@ -42,13 +42,15 @@ std::vector<std::size_t> ModelRuns(const std::string& bytes, int first, int page
 
 std::vector<RunScan> Scans() {
   std::vector<RunScan> scans;
-  for (RunScan s : {RunScan::kPortable, RunScan::kWide}) {
+  for (RunScan s : {RunScan::kPortable, RunScan::kWide, RunScan::kWidest}) {
     if (RunScanAvailable(s)) scans.push_back(s);
   }
   return scans;
 }
 
-const char* Name(RunScan s) { return s == RunScan::kWide ? "wide" : "portable"; }
+const char* Name(RunScan s) {
+  return s == RunScan::kWidest ? "widest" : s == RunScan::kWide ? "wide" : "portable";
+}
 
 // Runs every scan over `bytes` (copied to a buffer of their exact size, so
 // that a read past them shows under the sanitizers) and holds it to the model.

@@ -6,25 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "textio/line_scan.h"
-
-int PlainRunsWide(const char* p, std::size_t n, int first, int page, std::size_t* ends, int most,
-                  int* last);
-
-namespace {
-
-// Where a search stands: the runs cut so far, the lines the run being filled
-// holds and wants, and the end of the last line taken.
-struct Search {
-  int runs;
-  int taken;
-  int wanted;
-  std::size_t end;
-};
-
-// A line one character too long, with the LF before it, holds at least three
-// whole blocks without a CR, however the blocks fall.
-static_assert((kLongestPlainLine + 2 - 63) / 64 >= 3);
+#include "textio/line_scan_blocks.h"
 
 // Takes whole 64-byte blocks from s->end, a line start, while each is plain:
 // every CR in it has an LF right after it, every LF after its first byte a CR
@@ -35,8 +17,8 @@ static_assert((kLongestPlainLine + 2 - 63) / 64 >= 3);
 // characters holds three whole blocks without a CR, so the search stops at
 // the third such block in a row and leaves what follows to the line by line
 // search.
-void TakeBlocks(const char* p, std::size_t n, int page, std::size_t* ends, int most, int* last,
-                Search* s) {
+void TakeBlocksWide(const char* p, std::size_t n, int page, std::size_t* ends, int most, int* last,
+                    RunSearch* s) {
   const std::size_t start = s->end;
   std::size_t i = start;
   if (i + 65 > n || p[i] == '\n') return;  // a line start with an LF is no plain line
@@ -90,34 +72,5 @@ void TakeBlocks(const char* p, std::size_t n, int page, std::size_t* ends, int m
   s->runs = runs;
   s->taken = taken;
   s->wanted = wanted;
-  // Past the last line taken: the LF at i when block i - 1 ended in a CR,
-  // else the last LF before i, within the three blocks before it.
-  if (i == start) return;
-  if (p[i - 1] == '\r') {
-    s->end = i + 1;
-    return;
-  }
-  while (i > start && p[i - 1] != '\n') --i;
-  s->end = i;
-}
-
-}  // namespace
-
-int PlainRunsWide(const char* p, std::size_t n, int first, int page, std::size_t* ends, int most,
-                  int* last) {
-  Search s{0, 0, first, 0};
-  *last = 0;
-  while (s.runs < most) {
-    TakeBlocks(p, n, page, ends, most, last, &s);
-    if (s.runs == most) break;
-    // Where the blocks stopped, the run is filled line by line or ends.
-    s.end = PlainTail(p, n, s.wanted, s.end, &s.taken);
-    if (s.taken == 0) break;
-    ends[s.runs++] = s.end;
-    *last = s.taken;
-    if (s.taken < s.wanted) break;
-    s.taken = 0;
-    s.wanted = page;
-  }
-  return s.runs;
+  s->end = PastBlockLines(p, start, i);
 }
