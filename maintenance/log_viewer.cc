@@ -36,7 +36,6 @@ void ViewActivityLog() {
   const bool own_characters = ConsoleTakesUtf8();
   std::string shown_line;
   std::string_view runs[kMostRuns];
-  std::string_view shown_texts[2 * kMostRuns];  // the runs with the pauses between them
   while (!AtEnd(log)) {
     // Lines that go out as they stand in the file go to the console as one
     // run, up to the next pause. Once the input has ended no reply is read
@@ -47,13 +46,8 @@ void ViewActivityLog() {
     int last = 0;
     int count = own_characters ? 0 : TakePlainRuns(log, first, kPageLines, runs, most, &last);
     if (count > 0) {
-      std::size_t texts = 0;
-      for (int k = 0; k < count; ++k) {
-        if (k > 0) shown_texts[texts++] = kPause;
-        shown_texts[texts++] = runs[k];
-      }
-      ConsoleWriteInPlace(
-          std::span(shown_texts, texts));  // from the read block, until its next read
+      // From the read block, until its next read, the pauses between the runs.
+      ConsoleWriteInPlace(std::span(runs, static_cast<std::size_t>(count)), kPause);
       shown += count == 1 ? last : first + (count - 2) * kPageLines + last;
     } else {
       if (own_characters) {

@@ -19,9 +19,14 @@ class Console {
   // of a file or the next console read: a console may hand them over from
   // where they lie, and then does so before any of those (FlushInPlace).
   virtual void OutInPlace(std::string_view bytes) { Out(bytes); }
-  // OutInPlace of `count` texts, one after another.
-  virtual void OutManyInPlace(const std::string_view* texts, std::size_t count) {
-    for (std::size_t k = 0; k < count; ++k) OutInPlace(texts[k]);
+  // OutInPlace of `count` texts, one after another, with `between` after
+  // each but the last; `between` stays as it is for good.
+  virtual void OutManyInPlace(const std::string_view* texts, std::size_t count,
+                              std::string_view between) {
+    for (std::size_t k = 0; k < count; ++k) {
+      if (k > 0) OutInPlace(between);
+      OutInPlace(texts[k]);
+    }
   }
   // The bytes and then CR LF.
   virtual void OutLine(std::string_view bytes) {

@@ -46,6 +46,26 @@ class ConsoleBuffer {
     piece_[pieces_++] = Piece{bytes.data(), bytes.size()};
   }
 
+  // OutInPlace of `count` texts with `between` after each but the last,
+  // where `between` stays as it is for good: with a gathering write each
+  // text and each `between` is a piece of its own, short or not, and none is
+  // copied.
+  void OutManyInPlace(const std::string_view* texts, std::size_t count, std::string_view between) {
+    if (write_many_ == nullptr) {
+      for (std::size_t k = 0; k < count; ++k) {
+        if (k > 0) Out(between);
+        Out(texts[k]);
+      }
+      return;
+    }
+    EndOwnPiece();
+    for (std::size_t k = 0; k < count; ++k) {
+      if (pieces_ + 3 > kPieces) Flush();  // room for this, `between` and the block's after them
+      if (k > 0) piece_[pieces_++] = Piece{between.data(), between.size()};
+      piece_[pieces_++] = Piece{texts[k].data(), texts[k].size()};
+    }
+  }
+
   // Flush, when bytes are left in place: before they may change.
   void FlushInPlace() {
     if (pieces_ != 0) Flush();

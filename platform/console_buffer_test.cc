@@ -94,9 +94,17 @@ void WriteMany(const ConsoleBuffer::Piece* pieces, std::size_t count) {
 TEST(ConsoleBuffer, BytesLeftInPlaceKeepTheirTurn) {
   const std::string run(1200, 'r');  // a page of a log
   const std::string small = "in place, but short";
+  constexpr std::string_view kBetween = " -- between -- ";
   struct Step {
-    char kind;  // o: Out, l: OutLine, p: OutInPlace, f: Flush
+    char kind;  // o: Out, l: OutLine, p: OutInPlace, f: Flush, m: OutManyInPlace of `many`
     std::string bytes;
+    std::vector<std::string> many = {};
+  };
+  // The pages of many read blocks at once, each of them with its number.
+  auto pages = [&](int count) {
+    std::vector<std::string> texts;
+    for (int k = 0; k < count; ++k) texts.push_back(run + std::to_string(k));
+    return texts;
   };
   using Steps = std::vector<Step>;
   std::vector<Steps> cases = {
@@ -106,6 +114,11 @@ TEST(ConsoleBuffer, BytesLeftInPlaceKeepTheirTurn) {
       Steps{{'o', std::string(65000, 'b')}, {'p', run}, {'o', std::string(1000, 'c')}},
       // Lines at the block's edge: one that just fits, one that does not.
       Steps{{'o', std::string(65533, 'b')}, {'l', "a"}, {'l', "next"}, {'l', "last"}},
+      Steps{{'o', "menu "}, {'m', "", {run, small, run + "a"}}, {'o', " end"}},
+      Steps{{'m', "", {small}}, {'m', "", {run, ""}}, {'p', run}, {'m', "", pages(3)}},
+      Steps{{'o', "first "}, {'m', "", pages(300)}, {'o', "-- "}, {'m', "", pages(400)}},
+      Steps{{'m', "", pages(255)}, {'o', "x"}, {'m', "", pages(256)}, {'m', "", pages(257)}},
+      Steps{{'o', "first "}, {'m', "", pages(256)}, {'o', "after"}},
   };
   for (const char* first : {"", "copied first"}) {  // more pieces than wait at once
     Steps many;
@@ -119,7 +132,13 @@ TEST(ConsoleBuffer, BytesLeftInPlaceKeepTheirTurn) {
   for (std::size_t c = 0; c < cases.size(); ++c) {
     SCOPED_TRACE(c);
     std::string expected;
-    for (const Step& step : cases[c]) expected += step.bytes + (step.kind == 'l' ? "\r\n" : "");
+    for (const Step& step : cases[c]) {
+      expected += step.bytes + (step.kind == 'l' ? "\r\n" : "");
+      for (std::size_t k = 0; k < step.many.size(); ++k) {
+        if (k > 0) expected += kBetween;
+        expected += step.many[k];
+      }
+    }
     for (bool gathering : {true, false}) {
       shown.clear();
       auto console = std::make_unique<ConsoleBuffer>(Write, Read, gathering ? WriteMany : nullptr);
@@ -128,6 +147,11 @@ TEST(ConsoleBuffer, BytesLeftInPlaceKeepTheirTurn) {
           case 'o': console->Out(step.bytes); break;
           case 'l': console->OutLine(step.bytes); break;
           case 'p': console->OutInPlace(step.bytes); break;
+          case 'm': {
+            std::vector<std::string_view> texts(step.many.begin(), step.many.end());
+            console->OutManyInPlace(texts.data(), texts.size(), kBetween);
+            break;
+          }
           default: console->Flush();
         }
       }

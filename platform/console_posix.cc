@@ -97,8 +97,9 @@ class PosixConsole : public Console {
  public:
   void Out(std::string_view bytes) override { console_.Out(bytes); }
   void OutInPlace(std::string_view bytes) override { console_.OutInPlace(bytes); }
-  void OutManyInPlace(const std::string_view* texts, std::size_t count) override {
-    for (std::size_t k = 0; k < count; ++k) console_.OutInPlace(texts[k]);
+  void OutManyInPlace(const std::string_view* texts, std::size_t count,
+                      std::string_view between) override {
+    console_.OutManyInPlace(texts, count, between);
   }
   void OutLine(std::string_view bytes) override { console_.OutLine(bytes); }
   void Flush() override { console_.Flush(); }

@@ -20,9 +20,9 @@ void ConsoleWriteInPlace(std::string_view text) {
   platform::Con().OutInPlace(text);
 }
 
-void ConsoleWriteInPlace(std::span<const std::string_view> texts) {
+void ConsoleWriteInPlace(std::span<const std::string_view> texts, std::string_view between) {
   if (ErrorPending()) return;
-  platform::Con().OutManyInPlace(texts.data(), texts.size());
+  platform::Con().OutManyInPlace(texts.data(), texts.size(), between);
 }
 
 void ConsoleWriteLine(std::string_view text) {

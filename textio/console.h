@@ -14,8 +14,10 @@ void ConsoleWriteLine(std::string_view text);
 // close of a file or the next console read, such as lines in a file's read
 // buffer: they may be shown from where they lie, without a copy.
 void ConsoleWriteInPlace(std::string_view text);
-// ConsoleWriteInPlace of each text in turn, at the cost of one call.
-void ConsoleWriteInPlace(std::span<const std::string_view> texts);
+// ConsoleWriteInPlace of each text in turn with `between` after each but the
+// last, at the cost of one call; `between` stays as it is for good (a
+// constant text).
+void ConsoleWriteInPlace(std::span<const std::string_view> texts, std::string_view between);
 // The typed line without its line end, at most 254 characters; an empty line
 // at the end of input.
 Text ConsoleReadLine();
