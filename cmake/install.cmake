@@ -87,7 +87,7 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
     "It writes and edits the module's settings file ORVELT.CFG, adds the module to\n"
     "LORD's module list 3RDPARTY.DAT and takes it out again, wipes the game data\n"
-    "and pages through the activity log. Copy it into the module's folder; see\n"
+    "and pages through the activity log. Run it in the module's folder; see\n"
     "the manual page orvecfg(1).")
 set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
 set(CPACK_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR})

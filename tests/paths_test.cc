@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/game_tree.h"
+#include "tests/test_data.h"
 
 namespace orvtest {
 namespace {
@@ -261,6 +262,341 @@ TEST(LookUps, AFailureNamesTheHostPath) {
     Ran ran = RunBinary(program, c.args, c.input, drives.c_str(), r);
     EXPECT_EQ(ran.err, c.err);
     fs::remove(tree.Host(c.link));
+  }
+}
+
+// `s` with every mark in it replaced by the mark's text.
+std::string Filled(std::string s, const std::vector<std::pair<std::string, std::string>>& marks) {
+  for (const auto& [mark, with] : marks) {
+    for (std::size_t at; (at = s.find(mark)) != std::string::npos;)
+      s.replace(at, mark.size(), with);
+  }
+  return s;
+}
+
+const std::string kOtherModule = "C:\\OTHER\\OTHER.EXE\r\n`2Other\r\n";
+const std::string kModuleName = "`%Brackenmor's `0Orvelt";
+
+// The entry of the orvelt folder `orvelt` for the LORD folder `lord`, and
+// what INSTALL and UNINSTALL say of the list in `lord`.
+std::string EntryOf(const std::string& orvelt, const std::string& lord) {
+  return orvelt + "ORVELT.EXE * " + lord;
+}
+std::string AddedTo(const std::string& orvelt, const std::string& lord) {
+  return Crlf("Added to " + lord + "3RDPARTY.DAT:\n  " + EntryOf(orvelt, lord) + "\n  " +
+              kModuleName + "\n");
+}
+std::string RemovedFrom(const std::string& lord) {
+  return "Removed from " + lord + "3RDPARTY.DAT.  Its files and ORVELT.DAT are still here.\r\n";
+}
+
+// However the LORD folder is given, at the command line or at menu I's
+// prompt, the entry, every message and the file calls name it by its DOS
+// name, as the orvelt folder is named; UNINSTALL finds the list by any form.
+// Only an absolute DOS name with a drive letter and backslashes is kept as
+// typed.
+TEST(LordFolder, EveryFormGivesTheDosName) {
+  struct Case {
+    const char* what;
+    std::string typed;         // "\n": no word, the default folder
+    std::string cwd;           // relative to the tree's root
+    std::string drives_below;  // DOS_DRIVES beyond C=<root>
+    std::string orvelt;        // the orvelt folder's DOS name
+    std::string lord;          // what the entry names
+  } cases[] = {
+      {"the default", "\n", "", "", "C:\\DOORS\\LORD\\IGMS\\ORVELT\\", "C:\\DOORS\\LORD\\"},
+      {"a host path", "<root>/DOORS/LORD", "", "", "C:\\DOORS\\LORD\\IGMS\\ORVELT\\",
+       "C:\\DOORS\\LORD\\"},
+      {"a host path and a slash", "<root>//DOORS/./LORD/", "", "",
+       "C:\\DOORS\\LORD\\IGMS\\ORVELT\\", "C:\\DOORS\\LORD\\"},
+      {"slashes", "C:/DOORS/LORD/", "", "", "C:\\DOORS\\LORD\\IGMS\\ORVELT\\", "C:\\DOORS\\LORD\\"},
+      {"slashes in lower case", "c:/doors/lord", "", "", "C:\\DOORS\\LORD\\IGMS\\ORVELT\\",
+       "C:\\DOORS\\LORD\\"},
+      {"no backslash after the drive", "C:DOORS\\LORD", "", "", "C:\\DOORS\\LORD\\IGMS\\ORVELT\\",
+       "C:\\DOORS\\LORD\\"},
+      {"a DOS name in lower case", "c:\\doors\\lord", "", "", "C:\\DOORS\\LORD\\IGMS\\ORVELT\\",
+       "c:\\doors\\lord\\"},
+      {"relative", "DOORS/LORD", "", "", "C:\\DOORS\\LORD\\IGMS\\ORVELT\\", "C:\\DOORS\\LORD\\"},
+      {"..", "../..", "DOORS/LORD/IGMS/ORVELT", "", "C:\\DOORS\\LORD\\IGMS\\ORVELT\\",
+       "C:\\DOORS\\LORD\\"},
+      {".. with backslashes", "..\\..\\DOORS\\LORD", "ELSE/WHERE", "",
+       "C:\\DOORS\\LORD\\IGMS\\ORVELT\\", "C:\\DOORS\\LORD\\"},
+      {"the longest mapped folder", "<root>/DOORS/LORD", "", ";D=<root>/DOORS",
+       "D:\\LORD\\IGMS\\ORVELT\\", "D:\\LORD\\"},
+      {"a drive's own folder", "C:/DOORS/LORD", "", ";L=<root>/DOORS/LORD", "L:\\IGMS\\ORVELT\\",
+       "L:\\"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GameTree tree;
+    tree.MakeFolder("ELSE/WHERE");
+    tree.Write(kCfg, DefaultCfg());
+    tree.Write(kList, kOtherModule);
+    const std::string program = tree.Host(std::string(kOrvelt) + std::string(kProgram));
+    const std::string drives =
+        "C=" + tree.root() + Filled(c.drives_below, {{"<root>", tree.root()}});
+    const std::string typed = Filled(c.typed, {{"<root>", tree.root()}});
+    const std::string cwd = tree.Host(c.cwd);
+    std::vector<std::string> word;
+    if (typed != "\n") word.push_back(typed);
+    const std::string pair = EntryOf(c.orvelt, c.lord) + "\r\n" + kModuleName + "\r\n";
+
+    std::vector<std::string> install{"INSTALL"};
+    install.insert(install.end(), word.begin(), word.end());
+    Ran r = RunBinary(program, install, "", drives.c_str(), cwd);
+    EXPECT_EQ(r.out, AddedTo(c.orvelt, c.lord));
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(tree.Read(kList), kOtherModule + pair);
+
+    std::vector<std::string> uninstall{"UNINSTALL"};
+    uninstall.insert(uninstall.end(), word.begin(), word.end());
+    r = RunBinary(program, uninstall, "", drives.c_str(), cwd);
+    EXPECT_EQ(r.out, RemovedFrom(c.lord));
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(tree.Read(kList), kOtherModule);
+
+    const std::string answer = typed == "\n" ? "" : typed;
+    r = RunBinary(program, {}, "I\n" + answer + "\nQ\n", drives.c_str(), cwd);
+    std::string default_lord = c.orvelt.substr(0, c.orvelt.size() - 1);
+    default_lord.erase(default_lord.rfind('\\'));
+    default_lord.erase(default_lord.rfind('\\') + 1);
+    const std::string asked = "Your LORD folder [" + default_lord + "]: ";
+    EXPECT_NE(r.out.find(asked + AddedTo(c.orvelt, c.lord) + "\r\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(tree.Read(kList), kOtherModule + pair);
+    std::vector<std::string> lord_files{"3RDPARTY.DAT", "IGMS"};
+    EXPECT_EQ(tree.List(kLord), lord_files);
+  }
+}
+
+// A host folder as the program names it when no drive holds it.
+std::string Backslashed(std::string path) {
+  for (char& c : path) c = c == '/' ? '\\' : c;
+  return path;
+}
+
+const std::string kMapHint =
+    ", so LORD will not find what its entry names; map the drive, for example "
+    "DOS_DRIVES=C=/srv/bbs (with sudo, keep it by --preserve-env=DOS_DRIVES)\n";
+
+// A folder that no drive holds is a host path in the entry: INSTALL and menu
+// I say so once on standard error and install all the same; UNINSTALL says
+// nothing of it.
+TEST(LordFolder, NoDriveIsToldOnce) {
+  // In the texts, <root> is the tree's root and <host> the same with
+  // backslashes.
+  struct Case {
+    const char* what;
+    const char* drives;   // null: unset
+    std::string program;  // the orvelt folder, in the tree
+    std::string typed;    // the LORD folder
+    std::string orvelt;   // the names in the entry
+    std::string lord;
+    std::string warned;  // the warning of each install
+    bool told;           // the start-up line comes first
+  } cases[] = {
+      {"DOS_DRIVES unset", nullptr, std::string(kOrvelt), "<root>/DOORS/LORD",
+       "<host>\\DOORS\\LORD\\IGMS\\ORVELT\\", "<host>\\DOORS\\LORD\\",
+       "orvecfg: DOS_DRIVES maps no drive" + kMapHint, false},
+      {"a drive that holds neither", "D=<root>/ELSE", std::string(kOrvelt), "<root>/DOORS/LORD",
+       "<host>\\DOORS\\LORD\\IGMS\\ORVELT\\", "<host>\\DOORS\\LORD\\",
+       "orvecfg: no drive of DOS_DRIVES holds the orvelt folder "
+       "<host>\\DOORS\\LORD\\IGMS\\ORVELT\\ "
+       "nor the LORD folder <host>\\DOORS\\LORD\\" +
+           kMapHint,
+       true},
+      {"a drive that holds the orvelt folder alone", "C=<root>/DOORS/LORD/IGMS",
+       std::string(kOrvelt), "<root>/DOORS/LORD", "C:\\ORVELT\\", "<host>\\DOORS\\LORD\\",
+       "orvecfg: no drive of DOS_DRIVES holds the LORD folder <host>\\DOORS\\LORD\\" + kMapHint,
+       false},
+      {"a drive that holds the LORD folder alone", "C=<root>/DOORS", "ELSE/ORVELT/", "C:\\LORD",
+       "<host>\\ELSE\\ORVELT\\", "C:\\LORD\\",
+       "orvecfg: no drive of DOS_DRIVES holds the orvelt folder <host>\\ELSE\\ORVELT\\" + kMapHint,
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GameTree tree;
+    auto fill = [&tree](const std::string& text) {
+      return Filled(text, {{"<host>", Backslashed(tree.root())}, {"<root>", tree.root()}});
+    };
+    std::string program = tree.Host(std::string(kOrvelt) + std::string(kProgram));
+    if (c.program != kOrvelt) program = CopyProgram(tree, c.program + "orvecfg");
+    const std::string told = c.told ? "orvecfg: DOS_DRIVES: no drive holds the orvelt folder \"" +
+                                          program.substr(0, program.rfind('/')) +
+                                          "\", so its names stay host paths\n"
+                                    : "";
+    const std::string drives = c.drives == nullptr ? "" : fill(c.drives);
+    const char* map = c.drives == nullptr ? nullptr : drives.c_str();
+    const std::string typed = fill(c.typed);
+    const std::string orvelt = fill(c.orvelt);
+    const std::string lord = fill(c.lord);
+    const std::string warned = fill(c.warned);
+    const std::string pair = EntryOf(orvelt, lord) + "\r\n" + kModuleName + "\r\n";
+    tree.Write(kCfg, DefaultCfg());
+    tree.Write("ELSE/ORVELT/ORVELT.CFG", DefaultCfg());
+    tree.Write(kList, kOtherModule);
+
+    Ran r = RunBinary(program, {"INSTALL", typed}, "", map, tree.root());
+    EXPECT_EQ(r.out, AddedTo(orvelt, lord));
+    EXPECT_EQ(r.err, told + warned);
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(tree.Read(kList), kOtherModule + pair);
+
+    r = RunBinary(program, {"UNINSTALL", typed}, "", map, tree.root());
+    EXPECT_EQ(r.out, RemovedFrom(lord));
+    EXPECT_EQ(r.err, told);
+    EXPECT_EQ(tree.Read(kList), kOtherModule);
+
+    r = RunBinary(program, {}, "I\n" + typed + "\nI\n" + typed + "\nQ\n", map, tree.root());
+    EXPECT_NE(r.out.find("]: " + AddedTo(orvelt, lord)), std::string::npos) << r.out;
+    EXPECT_EQ(r.err, told + warned + warned) << "once for each install";
+    EXPECT_EQ(tree.Read(kList), kOtherModule + pair);
+  }
+}
+
+// A DOS name of the orvelt folder or of the LORD folder that holds a blank
+// or a character no DOS name holds would give LORD an entry it cannot run:
+// INSTALL and menu I refuse it with one line, say why on standard error and
+// change nothing, not even the missing ORVELT.CFG. A blank above the drive's
+// root is not in the name, and is no matter.
+TEST(LordFolder, NamesLordCannotRunAreRefused) {
+  const std::string why =
+      "; DOS names hold no blank, no control character and none of \" * + , / : ; < = > ? [ ] |, "
+      "and LORD ends a name at a blank\n";
+  struct Case {
+    const char* what;
+    std::string lord_tree;  // the tree's LORD folder, where the program is below
+    std::string drives;     // "<root>" is the tree's root
+    std::string typed;      // the LORD folder typed ("": the default)
+    std::string refused;    // the name refused ("": none)
+    std::string holds;
+  } cases[] = {
+      {"a blank in the orvelt folder", "MY DOORS/LORD/", "C=<root>", "",
+       "C:\\MY DOORS\\LORD\\IGMS\\ORVELT\\", "a blank"},
+      {"a blank in the LORD folder", "DOORS/LORD/", "C=<root>", "C:\\DOORS\\MY LORD",
+       "C:\\DOORS\\MY LORD\\", "a blank"},
+      {"a plus sign", "DOORS/LORD/", "C=<root>", "C:/DOORS/LORD+", "C:\\DOORS\\LORD+\\", "\"+\""},
+      {"a semicolon", "DOORS/LORD/", "C=<root>", "<root>/DOORS/A;B", "C:\\DOORS\\A;B\\", "\";\""},
+      {"a colon", "DOORS/LORD/", "C=<root>", "C:\\DOORS\\A:B", "C:\\DOORS\\A:B\\", "\":\""},
+      {"a question mark", "DOORS/LORD/", "C=<root>", "C:\\DOORS\\?", "C:\\DOORS\\?\\", "\"?\""},
+      {"a tab", "DOORS/LORD/", "C=<root>", "C:\\DOORS\\A\tB", "C:\\DOORS\\A\tB\\",
+       "the control character 0x09"},
+      {"a blank above the drive", "MY DOORS/LORD/", "C=<root>/MY DOORS", "", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GameTree tree;
+    auto fill = [&tree](const std::string& text) {
+      return Filled(text, {{"<root>", tree.root()}});
+    };
+    std::string program = tree.Host(std::string(kOrvelt) + std::string(kProgram));
+    if (c.lord_tree != kLord) {
+      program = CopyProgram(tree, c.lord_tree + "IGMS/ORVELT/orvecfg");
+      fs::remove_all(tree.Host("DOORS"));
+    }
+    tree.Write(c.lord_tree + "3RDPARTY.DAT", kOtherModule);
+    const auto before = Everything(tree);
+    const std::string drives = fill(c.drives);
+    const std::string typed = fill(c.typed);
+    std::vector<std::string> install{"INSTALL"};
+    if (!typed.empty()) install.push_back(typed);
+    Ran r = RunBinary(program, install, "", drives.c_str(), tree.root());
+    Ran menu = RunBinary(program, {}, "I\n" + typed + "\nQ\n", drives.c_str(), tree.root());
+    if (c.refused.empty()) {
+      EXPECT_EQ(r.code, 0);
+      EXPECT_EQ(r.out.substr(0, 19), "Added to C:\\LORD\\3R");
+      EXPECT_EQ(r.err, "");
+      EXPECT_EQ(menu.err, "");
+      continue;
+    }
+    const std::string line = c.refused + " holds a character that LORD cannot use.\r\n";
+    const std::string err = "orvecfg: \"" + c.refused + "\" holds " + c.holds + why;
+    EXPECT_EQ(r.out, line);
+    EXPECT_EQ(r.err, err);
+    EXPECT_EQ(r.code, 1);
+    // The orvelt folder's name is refused before the LORD folder is asked
+    // for; the LORD folder's, once it is typed.
+    bool orvelt = c.typed.empty();
+    const std::string before_line =
+        orvelt ? "Choice [Q]: " : "Your LORD folder [C:\\DOORS\\LORD\\]: ";
+    EXPECT_NE(menu.out.find(before_line + line), std::string::npos) << menu.out;
+    if (orvelt) {
+      EXPECT_EQ(menu.out.find("Your LORD folder"), std::string::npos) << menu.out;
+    }
+    EXPECT_EQ(menu.err, err);
+    EXPECT_EQ(menu.code, 0);
+    EXPECT_EQ(Everything(tree), before);
+  }
+}
+
+// The orvelt folder is the one the operator means. The program is installed
+// in the tree's usr/bin (bin is a link to it); the orvelt folder holds a copy
+// of it, a link to the installed one, or nothing. A copy or a link started
+// by a path works in its own folder; a command found in PATH, or started by
+// its path in a folder of PATH, works in the current folder. Nothing ever
+// appears beside the installed program, not even after a failed INSTALL.
+TEST(OwnFolders, TheFolderTheOperatorMeans) {
+  enum Holds { kCopy, kLink, kNothing };
+  // <orvelt> is the orvelt folder, <bin> the installed program's folder.
+  struct Case {
+    const char* what;
+    Holds holds;
+    std::string started_as;
+    std::string cwd;       // relative to the root
+    std::string path_env;  // before the system's own folders
+    std::string folder;    // where ORVELT.CFG goes, relative to the root
+  } cases[] = {
+      {"a copy, by its path", kCopy, "<orvelt>/orvecfg", "", "", std::string(kOrvelt)},
+      {"a copy, in its folder", kCopy, "./orvecfg", std::string(kOrvelt), "<bin>",
+       std::string(kOrvelt)},
+      {"a link, in its folder", kLink, "./orvecfg", std::string(kOrvelt), "", std::string(kOrvelt)},
+      {"a link, by its path", kLink, "<orvelt>/orvecfg", "ELSE/", "<bin>", std::string(kOrvelt)},
+      {"a link, by a relative path", kLink, "../ORVELT/orvecfg", std::string(kOrvelt), "",
+       std::string(kOrvelt)},
+      {"found in PATH", kNothing, "orvecfg", std::string(kOrvelt), "<bin>", std::string(kOrvelt)},
+      {"found in PATH, elsewhere", kLink, "orvecfg", "ELSE/", "<bin>", "ELSE/"},
+      {"a copy found in PATH", kCopy, "orvecfg", "ELSE/", "<orvelt>", "ELSE/"},
+      {"installed, by its path", kNothing, "<bin>/orvecfg", std::string(kOrvelt), "<bin>",
+       std::string(kOrvelt)},
+      {"installed, by a link to its folder", kNothing, "<root>/bin/orvecfg", std::string(kOrvelt),
+       "<bin>", std::string(kOrvelt)},
+  };
+  const std::string commands = "/usr/sbin:/usr/bin:/sbin:/bin";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GameTree tree;
+    const std::string orvelt = tree.Host("DOORS/LORD/IGMS/ORVELT");
+    const std::string bin = tree.Host("usr/bin");
+    const std::string installed = CopyProgram(tree, "usr/bin/orvecfg");
+    fs::create_directory_symlink("usr/bin", tree.Host("bin"));
+    tree.MakeFolder("ELSE");
+    const std::string here = orvelt + "/orvecfg";
+    if (c.holds != kCopy) fs::remove(here);
+    if (c.holds == kLink) fs::create_symlink(installed, here);
+    auto fill = [&](const std::string& text) {
+      return Filled(text, {{"<orvelt>", orvelt}, {"<bin>", bin}, {"<root>", tree.root()}});
+    };
+    const std::string drives = "C=" + tree.root();
+    const std::string path_env = c.path_env.empty() ? commands : fill(c.path_env) + ":" + commands;
+    const std::string cfg = c.folder + "ORVELT.CFG";
+    const std::string said = "Wrote " + DosOf(cfg) + "\r\n";
+    Ran r = RunCommand({fill(c.started_as), "DEFAULTS"}, "", drives.c_str(), tree.Host(c.cwd),
+                       path_env.c_str());
+    EXPECT_EQ(r.out, said);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.code, 0);
+    EXPECT_TRUE(tree.Exists(cfg));
+    fs::remove(tree.Host(cfg));
+    // No 3RDPARTY.DAT: the install fails once it has written the defaults.
+    r = RunCommand({fill(c.started_as), "INSTALL"}, "", drives.c_str(), tree.Host(c.cwd),
+                   path_env.c_str());
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(tree.Read(cfg), DefaultCfg());
+    EXPECT_EQ(tree.List("usr/bin"), (std::vector<std::string>{"orvecfg"}));
+    EXPECT_EQ(tree.List(""), (std::vector<std::string>{"DOORS", "ELSE", "bin", "usr"}));
   }
 }
 
