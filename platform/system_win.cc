@@ -727,13 +727,17 @@ class WinProcess : public Process {
   }
 
   // A name typed otherwise than as an absolute name with a drive letter and
-  // backslashes only is given its full name, as the program's own is.
+  // backslashes only is given its full name, as the program's own is. The
+  // system's device forms and network names (two separators, or "\??\", at
+  // the start) are left as typed: the file calls refuse the device forms.
   std::string DosFolderName(std::string_view typed) override {
     std::string name(typed);
     bool exact = name.size() >= 3 && name[1] == ':' && name[2] == '\\' &&
                  ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z')) &&
                  name.find('/') == std::string::npos;
-    if (exact) return name;
+    auto separator = [](char c) { return c == '\\' || c == '/'; };
+    bool device = name.size() >= 2 && separator(name[0]) && (separator(name[1]) || name[1] == '?');
+    if (exact || device) return name;
     if (name.empty()) name = ".";
     std::vector<char> buf(MAX_PATH);
     DWORD n = GetFullPathNameA(name.c_str(), static_cast<DWORD>(buf.size()), buf.data(), nullptr);

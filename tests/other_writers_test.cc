@@ -771,8 +771,9 @@ TEST(OtherWriters, AReplacementStoppedAtEachStep) {
 }
 
 // A LORD folder in one of the system's device forms reaches the files, but
-// no DOS program can use it: each job refuses it as a folder that holds no
-// list, and nothing changes. The plain form of the same folder works.
+// no DOS program can use it: INSTALL refuses its name, UNINSTALL refuses it
+// as a folder that holds no list, and nothing changes. The plain form of the
+// same folder works.
 TEST(OtherWriters, DeviceFormsOfTheLordFolderAreRefused) {
   GameTree tree;
   const std::string lord = tree.DosLord();  // ends in a backslash
@@ -787,7 +788,7 @@ TEST(OtherWriters, DeviceFormsOfTheLordFolderAreRefused) {
     const std::string normal = folder.back() == '\\' ? folder : folder + "\\";
     const std::string list = normal + "3RDPARTY.DAT";
     RunResult install = tree.Run({"INSTALL", folder});
-    EXPECT_EQ(install.out, "Cannot read " + list + " - is " + normal + " your LORD folder?\r\n");
+    EXPECT_EQ(install.out, normal + " holds a character that LORD cannot use.\r\n");
     EXPECT_EQ(install.code, 1);
     RunResult uninstall = tree.Run({"UNINSTALL", folder});
     EXPECT_EQ(uninstall.out, "Cannot read " + list + ".\r\n");
