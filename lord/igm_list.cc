@@ -79,6 +79,7 @@ bool LoadIgmList(TextPiece path, const FileLock& lock) {
   IgmList.count = 0;
   IgmList.cut = false;
   TextFile file;
+  LimitRead(file, kIgmListMaxBytes);
   OpenLockedForReading(file, path, lock);
   if (TakeError() != 0) return false;
   while (IgmList.count < kIgmCapacity) {
@@ -97,7 +98,12 @@ bool LoadIgmList(TextPiece path, const FileLock& lock) {
   // A read that failed part way leaves only some of the file in the table:
   // no caller may write that back, so it counts as a failed load.
   if (TakeError() != 0) return false;
-  if (!AtEnd(file)) IgmList.cut = true;
+  if (!AtEnd(file) || PastLimit(file)) IgmList.cut = true;
+  if (PastLimit(file)) {
+    TellAboutFile(path, "longer than " + std::to_string(kIgmListMaxBytes) +
+                            " bytes, which no list of 250 lines of 255 characters is; read no "
+                            "further");
+  }
   CloseFile(file);
   return TakeError() == 0;
 }

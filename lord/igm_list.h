@@ -12,6 +12,10 @@
 #include "textio/file_lock.h"
 
 constexpr int kIgmCapacity = 250;
+// The most bytes a list the table can take whole may hold: 250 lines of
+// 255 characters with CR LF each, and a final Ctrl-Z. A load reads no
+// further; a longer file is cut.
+constexpr std::uint64_t kIgmListMaxBytes = kIgmCapacity * (Text::kMax + 2) + 1;
 
 struct IgmListTable {
   // The reserved block: where each line ends (ends[k], counted from `chars`;

@@ -327,6 +327,9 @@ TEST(Install, NewsFaultsAreUndoneSilently) {
 
 TEST(Uninstall, Outcomes) {
   const std::string x300(300, 'x');
+  std::string widest;  // as long as a list read whole can be
+  for (int k = 0; k < 250; ++k) widest += std::string(255, 'x') + "\r\n";
+  widest += "\x1a";
   const ListCase cases[] = {
       {"entry in the middle",
        {},
@@ -410,6 +413,13 @@ TEST(Uninstall, Outcomes) {
        {}},
       {"251 lines with an entry", {}, Pair(kLordDos) + Numbered(249), TooLong(kDosList), 1, {}},
       {"260 lines", {}, Numbered(260), TooLong(kDosList), 1, {}},
+      {"250 lines of 255 characters and a Ctrl-Z, the most read",
+       {},
+       widest,
+       NotIn(kDosList),
+       0,
+       {}},
+      {"a byte more", {}, widest + "x", TooLong(kDosList), 1, {}},
       {"260 lines with an entry",
        {},
        kOther + Pair(kLordDos) + Numbered(256),

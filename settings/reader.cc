@@ -99,6 +99,7 @@ bool ReadSettings(TextFile& file, Settings& settings, LoadReport* report) {
   LoadReport& how = report != nullptr ? *report : ignored;
   how = LoadReport{};
   SetDefaults(settings);
+  LimitRead(file, kSettingsMaxBytes);
   bool seen[kSettingCount] = {};
 
   // Counts every line read, wide enough that a message names the true line
@@ -117,6 +118,10 @@ bool ReadSettings(TextFile& file, Settings& settings, LoadReport* report) {
     if (TakeError() != 0) {  // a read failed: go on as at the end of the file
       how.problem = LoadProblem::kUnreadable;
       break;
+    }
+    if (PastLimit(file)) {
+      return Fault(file, Join({kSettingsFileName, " is too long."}), how, SettingsFault::kTooLong,
+                   line_number, "");
     }
     std::string_view text = TrimmedView(whole);
     if (text.empty() || text[0] == ';' || text[0] == '#') continue;

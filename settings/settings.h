@@ -80,7 +80,13 @@ enum class SettingsFault {
   kNotYesOrNo,       // a switch's value is no yes/no word
   kTextAfterValue,   // a good value with more text behind it (a comment, a unit)
   kSettingsMissing,  // the file ended without some settings
+  kTooLong,          // longer than kSettingsMaxBytes: read no further
 };
+
+// The most bytes a settings file is read for: far more than 33 settings
+// with any comments a sysop writes, and a bound on the work a file of any
+// size gives.
+constexpr std::uint64_t kSettingsMaxBytes = 4 << 20;
 
 // Everything a caller may want to tell about a false LoadSettings.
 struct LoadReport {

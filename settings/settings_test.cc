@@ -630,6 +630,27 @@ TEST(Reader, CtrlZEndsTheFile) {
   EXPECT_EQ(r.values, DefaultsWith({{"RANKINGS", 0}}));
 }
 
+// A file is read for 4 MiB at most, more than any valid one needs: one of
+// that size, comments and then the settings, loads; a byte more makes it
+// too long, however valid its lines.
+TEST(Reader, AFileOfMoreThan4MiBIsTooLong) {
+  GameTree tree;
+  const std::size_t most = 4 << 20;
+  const std::string settings = SettingLines();
+  std::string bytes;
+  const std::string comment = "; " + std::string(96, 'x') + "\r\n";
+  while (bytes.size() + comment.size() + settings.size() <= most) bytes += comment;
+  bytes += std::string(most - bytes.size() - settings.size(), '\n');
+  bytes += settings;
+  ASSERT_EQ(bytes.size(), most);
+  Loaded r = LoadBytes(tree, bytes);
+  EXPECT_TRUE(r.ok) << r.error;
+  r = LoadBytes(tree, "\n" + bytes);
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.error, "ORVELT.CFG is too long.");
+  EXPECT_EQ(r.problem, LoadProblem::kNone);
+}
+
 TEST(Reader, ALineLongerThan255CharactersIsCut) {
   GameTree tree;
   // The first 255 characters are the line; the rest is skipped with its end.

@@ -65,7 +65,8 @@ std::string LineFault(const LoadReport& report) {
     case SettingsFault::kTextAfterValue:
       return "text after the value: a comment takes a line of its own";
     case SettingsFault::kNone:
-    case SettingsFault::kSettingsMissing: break;
+    case SettingsFault::kSettingsMissing:
+    case SettingsFault::kTooLong: break;
   }
   return "";
 }
@@ -74,6 +75,10 @@ std::string LineFault(const LoadReport& report) {
 
 std::string SettingsFaultReason(const LoadReport& report) {
   if (report.fault == SettingsFault::kSettingsMissing) return Missing(report);
+  if (report.fault == SettingsFault::kTooLong) {
+    return "longer than " + std::to_string(kSettingsMaxBytes) +
+           " bytes, which no valid settings file is; read no further";
+  }
   return "line " + NumberText(report.line_number).str() + " \"" + Shown(report.line) +
          "\": " + LineFault(report);
 }

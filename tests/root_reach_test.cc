@@ -695,6 +695,49 @@ TEST(RootReach, TheInterruptCleansUpWhereTheFileWasMade) {
   rename(away.c_str(), orvelt.c_str());
 }
 
+// A sparse ORVELT.CFG or 3RDPARTY.DAT of a terabyte (a few blocks of the
+// door account's disk) is read no further than a valid file could reach:
+// each job ends well within its alarm, the file counted too long, with the
+// reason on standard error.
+TEST(RootReach, ASparseFileIsReadNoFurtherThanAValidOne) {
+  if (!CanDropIds())
+    GTEST_SKIP() << "ids cannot be dropped here: the door account's cases are skipped";
+  const std::string cfg_long =
+      ": longer than 4194304 bytes, which no valid settings file is; read no further\n";
+  const std::string list_long =
+      ": longer than 64251 bytes, which no list of 250 lines of 255 characters is; read no "
+      "further\n";
+  const std::string too_long = std::string(kDosLord) + "3RDPARTY.DAT is too long.\r\n";
+  struct Sparse {
+    std::string job;  // "" for the menu, left at once
+    std::string rel;
+    int code;
+    std::string out;  // of a command word
+    std::string err;
+  };
+  const Sparse cases[] = {
+      {"", kCfg, 0, "", cfg_long},
+      {"UNINSTALL", kCfg, 0, "The orvelt is not in " + std::string(kDosLord) + "3RDPARTY.DAT.\r\n",
+       cfg_long},
+      {"INSTALL", kList, 1, too_long, list_long},
+      {"UNINSTALL", kList, 1, too_long, list_long},
+  };
+  for (const Sparse& c : cases) {
+    SCOPED_TRACE(c.job + " " + c.rel);
+    GameTree tree;
+    tree.Write(kList, kOthers);
+    tree.Write(c.rel, c.rel == kList ? kOthers : "");
+    ASSERT_EQ(truncate(tree.Host(c.rel).c_str(), off_t{1} << 40), 0) << std::strerror(errno);
+    GiveToDoor(tree);
+    Ran r = c.job.empty() ? RunJob(tree, {}, "Q\n") : RunJob(tree, {c.job}, "");
+    EXPECT_EQ(r.code, c.code);  // 128 + SIGALRM for a run still reading at its alarm
+    if (!c.job.empty()) {
+      EXPECT_EQ(r.out, c.out);
+    }
+    EXPECT_EQ(r.err, "orvecfg: " + tree.Host(c.rel) + c.err);
+  }
+}
+
 // A job that replaces a file of the door account's, and what the account's
 // own copy of the file holds.
 struct Race {

@@ -41,6 +41,8 @@ void MarkOpen(TextFile& file, std::string_view name, FileState state, platform::
   file.fill = 0;
   file.at_eof = false;
   file.borrowed = false;
+  file.read_so_far = 0;
+  file.past_limit = false;
 }
 
 // Undoes an unfinished write: the temporary file goes, an appended file gives
@@ -104,11 +106,23 @@ void WriteBuffered(TextFile& file) {
 int Peek(TextFile& file) {
   if (file.pos < file.fill) return static_cast<unsigned char>(file.buf[file.pos]);
   if (file.at_eof || pending != 0) return -1;
+  // A bounded read asks for one byte past its bound at most: that byte
+  // says the file holds more, and ends the reading.
+  std::size_t want = file.buf_size;
+  if (file.read_limit != 0) {
+    want = static_cast<std::size_t>(
+        std::min<std::uint64_t>(want, file.read_limit + 1 - file.read_so_far));
+  }
   std::size_t got = 0;
-  int rc = FileSys().Read(file.id, file.buf, file.buf_size, &got);
+  int rc = FileSys().Read(file.id, file.buf, want, &got);
   if (rc != 0) {
     pending = rc;
     return -1;
+  }
+  file.read_so_far += got;
+  if (file.read_limit != 0 && file.read_so_far > file.read_limit) {
+    file.past_limit = true;
+    file.at_eof = true;
   }
   file.pos = 0;
   file.fill = got;
@@ -155,6 +169,10 @@ void UseReadBuffer(TextFile& file, char* block, std::size_t size) {
   file.buf = block;
   file.buf_size = size;
 }
+
+void LimitRead(TextFile& file, std::uint64_t bytes) { file.read_limit = bytes; }
+
+bool PastLimit(const TextFile& file) { return file.past_limit; }
 
 void OpenForReading(TextFile& file, TextPiece name) {
   if (!CanGoOn(file, FileState::kClosed) || NameRefused(name)) return;

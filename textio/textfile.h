@@ -51,6 +51,11 @@ struct TextFile {
   std::size_t pos = 0;
   std::size_t fill = 0;
   bool at_eof = false;  // the system has no more bytes after the buffer
+  // At most this many bytes are read (0: no bound); `past_limit` once the
+  // file is seen to hold more, which reads then take as its end.
+  std::uint64_t read_limit = 0;
+  std::uint64_t read_so_far = 0;
+  bool past_limit = false;
   char* buf = own;
   std::size_t buf_size = kReadBuffer;
   char own[kReadBuffer];
@@ -60,6 +65,13 @@ struct TextFile {
 // buffer, from its next open on; `block` outlives the file's use and holds at
 // least TextFile::kReadBuffer bytes.
 void UseReadBuffer(TextFile& file, char* block, std::size_t size);
+
+// Reads `file` no further than `bytes` from its start, from now on and in
+// later opens (set before the reading has passed it): a file that holds
+// more reads as if it ended there, and PastLimit tells so. A reader
+// bounds its work so by a size that no valid file reaches.
+void LimitRead(TextFile& file, std::uint64_t bytes);
+bool PastLimit(const TextFile& file);
 
 void OpenForReading(TextFile& file, TextPiece name);
 // OpenForReading through `id`, a file that another owner holds open (a
