@@ -600,6 +600,36 @@ TEST(OwnFolders, TheFolderTheOperatorMeans) {
   }
 }
 
+// The program in the folder that the install puts it in works in the
+// current folder by whichever path it is started, also where that folder is
+// not in PATH (root's PATH may lack /usr/local/bin), and nothing appears
+// beside it. Run in a mount namespace, with an empty folder mounted over the
+// install's bin folder and the program copied into it.
+TEST(OwnFolders, TheInstalledProgramWorksInTheCurrentFolder) {
+  const std::string bin = ORVECFG_INSTALLED_BINDIR;
+  const std::string path_env = "/usr/sbin:/usr/bin:/sbin:/bin";
+  if (!fs::is_directory(bin)) GTEST_SKIP() << "no folder " << bin;
+  for (const char* system : {"/usr/sbin", "/usr/bin", "/sbin", "/bin"}) {
+    if (fs::equivalent(bin, system)) GTEST_SKIP() << bin << " is in PATH itself";
+  }
+  GameTree tree;
+  tree.MakeFolder("ELSE");
+  const std::string program = tree.Host(std::string(kOrvelt) + std::string(kProgram));
+  const std::string script =
+      "mount -t tmpfs none \"$1\" && cp \"$2\" \"$1/orvecfg\" || exit 99; cd \"$3\" && "
+      "\"$1/orvecfg\" DEFAULTS && \"$1/orvecfg\" INSTALL; ls -A \"$1\" >&2";
+  const std::string drives = "C=" + tree.root();
+  Ran r = RunCommand({"unshare", "-m", "sh", "-c", script, "sh", bin, program, tree.Host("ELSE")},
+                     "", drives.c_str(), tree.root(), path_env.c_str());
+  if (r.code == 99) GTEST_SKIP() << "no mount namespace here: " << r.err;
+  EXPECT_EQ(
+      r.out,
+      "Wrote C:\\ELSE\\ORVELT.CFG\r\nCannot read C:\\ELSE\\3RDPARTY.DAT - is C:\\ELSE\\ your LORD "
+      "folder?\r\n");
+  EXPECT_EQ(r.err, "orvecfg\n");
+  EXPECT_EQ(tree.Read("ELSE/ORVELT.CFG"), DefaultCfg());
+}
+
 // Without /proc (as in a chroot) the program finds itself by the path it was
 // started by: a full path, one relative to the current folder, or a bare
 // name looked up in PATH. Run in a mount namespace where /proc is empty.
