@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/chars.h"
 #include "common/helpers.h"
 #include "common/module_strings.h"
 #include "lord/lord.h"
@@ -19,7 +20,8 @@ constexpr std::string_view kNotInDosNames = "\"*+,/:;<=>?[]|";
 // What in `name` no DOS name can hold, as the reason says it; "" when
 // nothing.
 std::string FirstForeign(std::string_view name) {
-  bool drive = name.size() >= 2 && name[1] == ':';
+  bool drive =
+      name.size() >= 2 && name[1] == ':' && UpperChar(name[0]) >= 'A' && UpperChar(name[0]) <= 'Z';
   for (std::size_t i = drive ? 2 : 0; i < name.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(name[i]);
     if (c == ' ') return "a blank";

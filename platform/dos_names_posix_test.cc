@@ -16,6 +16,7 @@ using platform::HostPathToDos;
 using platform::OwnFolders;
 using platform::ParseDriveMap;
 using platform::StartedProgramPath;
+using platform::TypedFolderToDos;
 
 TEST(DriveMap, Parse) {
   DriveMap m = ParseDriveMap("C=/srv/bbs;d=/mnt/cd/;bad;E=relative;F=/");
@@ -101,6 +102,39 @@ TEST(StartedProgramPath, TheFolderTheOperatorMeans) {
     EXPECT_EQ(StartedProgramPath(c.argv0, c.cwd, c.path_env, c.installed, is_running, same_folder),
               c.result)
         << c.argv0 << " in " << c.cwd << " with PATH " << c.path_env;
+  }
+}
+
+TEST(TypedFolderToDos, NamedAsTheOrveltFolderIs) {
+  // /srv/link is a link to /srv/bbs.
+  auto real_path = [](const std::string& p) {
+    return p.rfind("/srv/link", 0) == 0 ? "/srv/bbs" + p.substr(9) : p;
+  };
+  struct Case {
+    std::string typed, drives, cwd, dos;
+  } cases[] = {
+      {"c:\\doors", "C=/srv/bbs", "/tmp", "c:\\doors"},  // kept as typed
+      {"C:\\DOORS\\..\\X", "", "/tmp", "C:\\DOORS\\..\\X"},
+      {"/srv/bbs/doors/lord", "C=/srv/bbs", "/tmp", "C:\\DOORS\\LORD\\"},
+      {"/srv/bbs", "C=/srv/bbs", "/tmp", "C:\\"},  // the drive's own folder
+      {"/srv/bbs/x/../lord/.", "C=/srv/bbs;D=/srv/bbs/lord", "/tmp", "D:\\"},
+      {"../lord", "C=/srv/bbs", "/srv/bbs/doors", "C:\\LORD\\"},
+      {"", "C=/srv/bbs", "/srv/bbs/doors", "C:\\DOORS\\"},  // the current folder
+      {"..\\lord", "C=/srv/bbs", "/srv/bbs/doors", "C:\\LORD\\"},
+      {"/a/b", "Z=/", "/tmp", "Z:\\A\\B\\"},
+      // A root through a link, a folder through a link.
+      {"lord", "C=/srv/link", "/srv/bbs", "C:\\LORD\\"},
+      {"/srv/link/lord", "C=/srv/bbs", "/tmp", "C:\\LORD\\"},
+      {"/srv/link/lord", "C=/srv/link", "/tmp", "C:\\LORD\\"},
+      // No drive holds it: the host path with backslashes.
+      {"/srv/other/Lord", "C=/srv/bbs", "/tmp", "\\srv\\other\\Lord\\"},
+      {"/", "", "/tmp", "\\"},
+      {"d:/x", "C=/srv/bbs", "/tmp", "D:\\X\\"},  // a drive not mapped
+      {"x/y", "C=/srv/bbs", "", "x\\y\\"},        // no current folder
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(TypedFolderToDos(c.typed, ParseDriveMap(c.drives), c.cwd, {}, real_path), c.dos)
+        << c.typed << " in " << c.cwd << " with " << c.drives;
   }
 }
 
