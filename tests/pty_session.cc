@@ -49,6 +49,7 @@ PtySession::PtySession(const GameTree& tree, const std::vector<std::string>& arg
   size.ws_row = 25;
   size.ws_col = 80;
   if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) return;
+  tcgetattr(slave_, &first_modes_);
   int pid_pipe[2];
   if (pipe(pid_pipe) != 0) return;
   int fg_pipe[2];

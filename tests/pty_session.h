@@ -47,6 +47,9 @@ class PtySession {
   bool WaitShellHasTerminal() const;
   // The terminal's modes as the program's side sees them, and set anew.
   struct termios Modes() const;
+  // The modes the terminal had before the program started, which it is to
+  // leave as it found them.
+  const struct termios& FirstModes() const { return first_modes_; }
   void SetModes(const struct termios& modes) const;
   // Reads and writes of the program's terminal no longer wait, as a program
   // that ran before on the same terminal may have left them.
@@ -68,6 +71,7 @@ class PtySession {
 
   int master_ = -1;
   int slave_ = -1;
+  struct termios first_modes_ = {};
   int fg_ = -1;  // a byte here asks the shell for fg ('f') or for the terminal ('b')
   pid_t leader_ = -1;
   pid_t pid_ = -1;

@@ -178,7 +178,7 @@ TEST(Terminal, CtrlZAndFgShowThePromptAndLineAgain) {
   SKIP_WITHOUT_LINE_EDITOR();
   GameTree tree;
   PtySession term(tree, {});
-  struct termios normal = term.Modes();
+  struct termios normal = term.FirstModes();
   ASSERT_NO_FATAL_FAILURE(TwelveAtTheFirstQuestion(term));
   EXPECT_FALSE(SameModes(term.Modes(), normal)) << "the editor has the terminal";
   term.Type("\x1a");
@@ -212,7 +212,7 @@ TEST(Terminal, CtrlZOutsideALineReadLeavesTheModeAlone) {
   int held = LockedList(tree);
   ASSERT_GE(held, 0);
   PtySession term(tree, {});
-  struct termios normal = term.Modes();
+  struct termios normal = term.FirstModes();
   ASSERT_TRUE(term.WaitFor(kChoice));
   term.Type("i\r");
   ASSERT_TRUE(term.WaitFor("Your LORD folder"));
@@ -271,7 +271,7 @@ TEST(Terminal, KillOfTheStoppedProgramEndsIt) {
     SCOPED_TRACE(strsignal(sig));
     GameTree tree;
     PtySession term(tree, {});
-    struct termios normal = term.Modes();
+    struct termios normal = term.FirstModes();
     ASSERT_NO_FATAL_FAILURE(TwelveAtTheFirstQuestion(term));
     term.Type("\x1a");
     ASSERT_TRUE(term.WaitState('T'));
@@ -286,7 +286,7 @@ TEST(Terminal, KillOfTheStoppedProgramEndsIt) {
 TEST(Terminal, CtrlCLeavesTheTerminalInItsNormalMode) {
   GameTree tree;
   PtySession term(tree, {});
-  struct termios normal = term.Modes();
+  struct termios normal = term.FirstModes();
   ASSERT_TRUE(term.WaitFor(kChoice));
   term.Type("abc");
   ASSERT_TRUE(term.WaitIdle());
