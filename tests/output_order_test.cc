@@ -18,6 +18,7 @@
 
 #include "tests/game_tree.h"
 #include "tests/pty_session.h"
+#include "tests/test_data.h"
 
 namespace orvtest {
 namespace {
@@ -104,6 +105,68 @@ TEST(OutputOrder, AFifoInTheNewsPlaceNeitherHoldsBackTheReportNorTheProgram) {
   close(news);
 }
 
+constexpr char kPause[] = "-- Enter for more, Q to stop -- ";
+
+// Starts the log viewer with its input at an end from the first pause on and
+// its output into a pipe left non-blocking; the pipe's reading end goes to
+// *out_fd.
+pid_t StartViewer(const GameTree& tree, int* out_fd) {
+  tree.Write("input", "V\n");
+  int in = open(tree.Host("input").c_str(), O_RDONLY | O_CLOEXEC);
+  int pipe_ends[2];
+  if (in < 0 || pipe2(pipe_ends, O_CLOEXEC) != 0) return -1;
+  fcntl(pipe_ends[1], F_SETFL, fcntl(pipe_ends[1], F_GETFL) | O_NONBLOCK);
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(in, 0);
+    dup2(pipe_ends[1], 1);  // the program's output keeps the flag
+    tree.ExecProgram({});
+  }
+  close(in);
+  close(pipe_ends[1]);
+  *out_fd = pipe_ends[0];
+  return pid;
+}
+
+// Reads the pipe slowly to its end, which the program's exit brings, and
+// waits for the program: what it said, or a failure after 60 s.
+std::string DrainSlowly(int out, pid_t pid) {
+  std::string said;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  for (;;) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      ADD_FAILURE() << "the viewer did not end";
+      break;
+    }
+    struct pollfd p = {out, POLLIN, 0};
+    if (poll(&p, 1, 50) <= 0) continue;
+    char buf[3000];
+    ssize_t n = read(out, buf, sizeof buf);
+    if (n == 0) break;
+    if (n < 0) continue;
+    said.append(buf, static_cast<std::size_t>(n));
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  }
+  close(out);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  return said;
+}
+
+// What the viewer shows of a log: each line by the line rules with CR LF,
+// and a pause after every twentieth.
+std::string Shown(std::string_view log) {
+  std::string shown;
+  std::vector<std::string> lines = ModelLines(log);
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    shown += lines[k] + "\r\n";
+    if ((k + 1) % 20 == 0) shown += kPause;
+  }
+  return shown;
+}
+
 // The log viewer into a pipe left non-blocking and read slowly, its input
 // at an end from the first pause on: the pages go out whole and in their
 // order, pauses between, however the pipe's room cuts the gathered writes;
@@ -125,50 +188,114 @@ TEST(OutputOrder, LogPagesWholeThroughANonBlockingPipeReadSlowly) {
     }
     shown += MenuScreen();
     tree.Write(std::string(kOrvelt) + "ORVELT.LOG", log);
-    tree.Write("input", "V\n");
-    int in = open(tree.Host("input").c_str(), O_RDONLY | O_CLOEXEC);
-    int pipe_ends[2];
-    ASSERT_EQ(pipe2(pipe_ends, O_CLOEXEC), 0);
-    fcntl(pipe_ends[1], F_SETFL, fcntl(pipe_ends[1], F_GETFL) | O_NONBLOCK);
-    pid_t pid = fork();
-    if (pid == 0) {
-      dup2(in, 0);
-      dup2(pipe_ends[1], 1);  // the program's output keeps the flag
-      tree.ExecProgram({});
-    }
-    close(in);
-    close(pipe_ends[1]);
-    const int out = pipe_ends[0];
+    int out = -1;
+    pid_t pid = StartViewer(tree, &out);
     ASSERT_GT(pid, 0);
     // Once the pipe is full the program sleeps until there is room, in a
     // wait without a time limit, rather than trying again and again.
     EXPECT_TRUE(WaitReadAndWaiting(pid, 0)) << "the program never slept on the full pipe";
-    std::string said;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    for (;;) {
-      if (std::chrono::steady_clock::now() > deadline) {
-        kill(pid, SIGKILL);
-        ADD_FAILURE() << "the viewer did not end";
-        break;
-      }
-      struct pollfd p = {out, POLLIN, 0};
-      if (poll(&p, 1, 50) <= 0) continue;
-      char buf[3000];
-      ssize_t n = read(out, buf, sizeof buf);
-      if (n == 0) break;
-      if (n < 0) continue;
-      said.append(buf, static_cast<std::size_t>(n));
-      std::this_thread::sleep_for(std::chrono::microseconds(100));
-    }
-    close(out);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    std::string said = DrainSlowly(out, pid);
     EXPECT_TRUE(said == shown)
         << "the output differs from byte "
         << std::mismatch(said.begin(), said.end(), shown.begin(), shown.end()).first - said.begin()
         << " of " << shown.size();
   }
+}
+
+// The log changed while the viewer shows it, as the game may write it then:
+// made longer, or cut short ahead of the viewer's reading or behind it. The
+// viewer shows what the line rules make of the bytes it read, the last line
+// cut where the log was, and ends. The log is much longer than the viewer
+// reads at once, and it is changed while the viewer waits for room in the
+// pipe, early in it.
+TEST(OutputOrder, LogThatGrowsOrIsCutShortWhileShown) {
+  std::string log;
+  for (int k = 1; k <= 60000; ++k) {
+    log += "Day " + std::to_string(k) + ": " + std::string(static_cast<std::size_t>(k % 83), '.') +
+           (k % 900 == 0 ? "\n" : "\r\n");  // now and then a line of its own
+  }
+  std::string added;
+  for (int k = 1; k <= 3000; ++k) added += "Added " + std::to_string(k) + "\r\n";
+  const std::size_t kGrows = std::string::npos;
+  struct Case {
+    const char* what;
+    std::size_t length;  // the log's length once changed; kGrows: `added` is appended
+    bool read_to_there;  // the viewer reads all of it: it is still ahead
+  } cases[] = {
+      {"grows", kGrows, true},
+      {"cut short ahead, inside a line", log.size() - 100003, true},
+      {"cut short behind, inside a line", 70001, false},
+      {"cut to nothing", 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GameTree tree;
+    const std::string path = tree.Host(std::string(kOrvelt) + "ORVELT.LOG");
+    tree.Write(std::string(kOrvelt) + "ORVELT.LOG", log);
+    int out = -1;
+    pid_t pid = StartViewer(tree, &out);
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(WaitReadAndWaiting(pid, 0)) << "the viewer never waited for room";
+    std::string now = log;
+    if (c.length == kGrows) {
+      int fd = open(path.c_str(), O_WRONLY | O_APPEND);
+      ASSERT_EQ(write(fd, added.data(), added.size()), static_cast<ssize_t>(added.size()));
+      close(fd);
+      now += added;
+    } else {
+      ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(c.length)), 0);
+      now.resize(c.length);
+    }
+    std::string said = DrainSlowly(out, pid);
+    ASSERT_EQ(said.rfind(MenuScreen(), 0), 0u);
+    ASSERT_GE(said.size(), 2 * MenuScreen().size());
+    ASSERT_EQ(said.substr(said.size() - MenuScreen().size()), MenuScreen());
+    const std::string shown =
+        said.substr(MenuScreen().size(), said.size() - 2 * MenuScreen().size());
+    if (c.read_to_there) {
+      EXPECT_TRUE(shown == Shown(now))
+          << "shown " << shown.size() << " bytes of " << Shown(now).size();
+    } else {
+      // The bytes read before the cut: the lines of the log up to where a
+      // read of it ended, the last of them maybe cut there.
+      const std::string whole = Shown(log);
+      std::size_t same =
+          std::mismatch(shown.begin(), shown.end(), whole.begin(), whole.end()).first -
+          shown.begin();
+      const std::string rest = shown.substr(same);
+      EXPECT_TRUE(rest.empty() || rest == "\r\n" || rest == std::string("\r\n") + kPause)
+          << "shown differs from byte " << same << " of " << shown.size();
+      EXPECT_GT(shown.size(), std::size_t{1} << 16)
+          << "the viewer had read more than the pipe holds";
+    }
+  }
+}
+
+// A log that grows while the viewer waits at a pause, after the read that
+// reached its end: the lines added come after the reply, as the file's
+// end is looked for again at each read.
+TEST(OutputOrder, LinesAddedWhileThePauseWaitsAreShown) {
+  GameTree tree;
+  const std::string rel = std::string(kOrvelt) + "ORVELT.LOG";
+  tree.Write(rel, Numbered(25));
+  int in[2];
+  ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
+  int out = -1;
+  pid_t pid = Start(tree, {}, in[0], &out);
+  close(in[0]);
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(write(in[1], "V\n", 2), 2);
+  // The menu's read, then the pause's: the log was read to its end before.
+  ASSERT_TRUE(WaitReadAndWaiting(pid, 1)) << "the viewer never waited at its pause";
+  int fd = open(tree.Host(rel).c_str(), O_WRONLY | O_APPEND);
+  ASSERT_EQ(write(fd, "L26\r\nL27\r\n", 10), 10);
+  close(fd);
+  ASSERT_EQ(write(in[1], "\n", 1), 1);
+  close(in[1]);
+  std::string said = DrainSlowly(out, pid);
+  std::string lines = Numbered(27);
+  EXPECT_EQ(said, MenuScreen() + lines.substr(0, lines.find("L21")) + kPause +
+                      lines.substr(lines.find("L21")) + MenuScreen());
 }
 
 // The peak memory in KiB of the program at the menu, fed `bytes` bytes of x
