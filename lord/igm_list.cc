@@ -148,9 +148,13 @@ ListOutcome ChangeIgmList(const Text& path,
     outcome = step(lock);
     return outcome != ListOutcome::kChanged;
   });
-  if (change == Change::kNotLocked) outcome = ListOutcome::kUnreadable;
   if (change == Change::kKeptChanging) outcome = ListOutcome::kUnwritable;
-  TakeError();
+  // A lock that another program held for the whole wait is on a list that
+  // is there to read: it could not be changed. Any other failure to lock
+  // is one to find the list.
+  int rc = TakeError();
+  if (change == Change::kNotLocked)
+    outcome = rc == platform::kErrLocked ? ListOutcome::kUnwritable : ListOutcome::kUnreadable;
   return outcome;
 }
 

@@ -21,6 +21,7 @@ enum : int {
   kErrLocked = 10004,       // another process held the file's lock for the whole wait
   kErrRefused = 10005,      // a run as root kept to what the accounts of the file's folder could do
   kErrReplaced = 10006,     // another program put a file of its own under the name being replaced
+  kErrReadOnly = 10007,     // the DOS read-only rule: the file is marked read-only
 };
 
 // How long another program's hold on a file is waited out: its lock, or
@@ -105,13 +106,19 @@ class Files {
   // up to `wait_ms` for another process to let it go (then kErrLocked), and
   // makes sure that the name still leads to the locked file. *lock is kNoFile
   // when the file can't be locked (missing, a folder, not open to writing by
-  // this user, or on a file system without locks): the caller goes on, and
+  // this user or at all, or on a file system without locks): the caller goes on, and
   // its own read or write then succeeds or fails as it would have. *stamp is
   // the file's stamp once locked.
   virtual int LockFile(std::string_view name, int wait_ms, FileId* lock, FileStamp* stamp) = 0;
   virtual void UnlockFile(FileId lock) = 0;
   // The stamp of the file that `name` leads to; a missing one is no error.
   virtual int StampFile(std::string_view name, FileStamp* stamp) = 0;
+
+  // 0 when the file `name` leads to could be replaced now, or is missing
+  // (and so could be made); else what would refuse it, as CreateReplacement
+  // would (kErrReadOnly for a read-only file), told nowhere. For a job that
+  // asks its questions before it writes.
+  virtual int MayReplace(std::string_view name) = 0;
 
   // One line on standard error about the file `name` names, as a failed
   // call tells its error: "orvecfg: <its host path>: <reason>". What the
@@ -129,5 +136,9 @@ Files& HostFiles();
 // True when an error code says that a file, or a folder or drive on its
 // path, is not there (as against one that is there and can't be used).
 bool IsNotFound(int error);
+
+// An error code in words, as a failed call tells it on standard error:
+// "read-only", the system's own words for its error numbers.
+std::string ErrorText(int error);
 
 }  // namespace platform

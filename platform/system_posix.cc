@@ -52,10 +52,7 @@ void ReportOnStderr(const std::string& line) {
 // and the system's words for the error, unless the file is simply not there.
 int ReportFileError(const std::string& host, int rc) {
   if (rc == 0 || IsNotFound(rc)) return rc;
-  std::string reason = rc == kErrLocked       ? "another program held its lock for the whole wait"
-                       : rc == kErrShortWrite ? "the system took fewer bytes than it was given"
-                                              : std::strerror(rc);
-  ReportOnStderr(host + ": " + reason);
+  ReportOnStderr(host + ": " + ErrorText(rc));
   return rc;
 }
 
@@ -302,6 +299,7 @@ class PosixFiles : public Files {
     if (!f->exists || !S_ISREG(f->st.st_mode)) return ENOENT;
     int fd = -1;
     if (int rc = OpenFound(*f, O_RDONLY, &fd, nullptr)) return Failed(*f, Deed::kRead, rc);
+    hosts_.emplace_back(fd, f->host);
     *file = fd;
     return 0;
   }
@@ -311,12 +309,14 @@ class PosixFiles : public Files {
     Found* f = nullptr;
     if (int rc = Find(name, true, true, &f, O_WRONLY | O_APPEND)) return rc;
     if (!f->exists) return ENOENT;
-    if (!S_ISREG(f->st.st_mode) || ReadOnly(f->st)) return ReportFileError(f->host, EACCES);
+    if (!S_ISREG(f->st.st_mode)) return ReportFileError(f->host, EACCES);
+    if (ReadOnly(f->st)) return ReportFileError(f->host, kErrReadOnly);
     struct stat st;
     int fd = -1;
     if (int rc = OpenFound(*f, O_WRONLY | O_APPEND, &fd, size == nullptr ? nullptr : &st))
       return Failed(*f, Deed::kWrite, rc);
     if (size != nullptr) *size = static_cast<std::uint64_t>(st.st_size);
+    hosts_.emplace_back(fd, f->host);
     *file = fd;
     return 0;
   }
@@ -328,7 +328,7 @@ class PosixFiles : public Files {
     if (int rc = Find(name, false, true, &f)) return rc;
     if (f->exists) {
       if (!S_ISREG(f->st.st_mode)) return ReportFileError(f->host, EACCES);
-      if (ReadOnly(f->st)) return ReportFileError(f->host, EACCES);
+      if (ReadOnly(f->st)) return ReportFileError(f->host, kErrReadOnly);
       // A file this run holds the lock of was opened for writing to take it.
       if (f->lock < 0) {
         if (int rc = MayWrite(*f)) return Failed(*f, Deed::kWrite, rc);
@@ -389,6 +389,7 @@ class PosixFiles : public Files {
       DiscardReplacement(fd, *r);
       return Failed(*f, Deed::kReplace, rc);
     }
+    hosts_.emplace_back(fd, f->host);
     *file = fd;
     return 0;
   }
@@ -402,7 +403,7 @@ class PosixFiles : public Files {
         return 0;
       }
       if (errno == EAGAIN && SwitchedToBlocking(static_cast<int>(file))) continue;
-      if (errno != EINTR) return LastError();
+      if (errno != EINTR) return CallFailed(file, LastError());
     }
   }
 
@@ -410,8 +411,8 @@ class PosixFiles : public Files {
     while (n > 0) {
       ssize_t put = write(static_cast<int>(file), buf, n);
       if (put < 0 && errno == EINTR) continue;
-      if (put < 0) return LastError();
-      if (put == 0) return kErrShortWrite;
+      if (put < 0) return CallFailed(file, LastError());
+      if (put == 0) return CallFailed(file, kErrShortWrite);
       buf += put;
       n -= static_cast<std::size_t>(put);
     }
@@ -428,8 +429,8 @@ class PosixFiles : public Files {
     while (n > 0) {
       ssize_t put = write(fd, buf, n);
       if (put < 0 && (errno == EINTR || (errno == EAGAIN && SwitchedToBlocking(fd)))) continue;
-      if (put < 0) return LastError();
-      if (put == 0) return kErrShortWrite;
+      if (put < 0) return CallFailed(file, LastError());
+      if (put == 0) return CallFailed(file, kErrShortWrite);
       off_t after = lseek(fd, 0, SEEK_CUR);
       if (after < 0) {
         *start = kAppendInterleaved;  // not known where they went: none is taken back
@@ -446,11 +447,15 @@ class PosixFiles : public Files {
     return 0;
   }
 
-  int Sync(FileId file) override { return fsync(static_cast<int>(file)) == 0 ? 0 : LastError(); }
+  int Sync(FileId file) override {
+    return fsync(static_cast<int>(file)) == 0 ? 0 : CallFailed(file, LastError());
+  }
 
   int Close(FileId file) override {
     Con().FlushInPlace();  // bytes shown from a file's buffer go before it is let go
-    return close(static_cast<int>(file)) == 0 ? 0 : LastError();
+    int rc = close(static_cast<int>(file)) == 0 ? 0 : CallFailed(file, LastError());
+    Forget(file);
+    return rc;
   }
 
   int CommitReplacement(const Replacement& r) override {
@@ -491,7 +496,8 @@ class PosixFiles : public Files {
     Found* to = nullptr;
     if (int rc = Find(name, true, true, &to)) return rc;
     if (!to->exists) return ENOENT;
-    if (!S_ISREG(to->st.st_mode) || ReadOnly(to->st)) return ReportFileError(to->host, EACCES);
+    if (!S_ISREG(to->st.st_mode)) return ReportFileError(to->host, EACCES);
+    if (ReadOnly(to->st)) return ReportFileError(to->host, kErrReadOnly);
     if (int rc = MayWrite(*to)) return Failed(*to, Deed::kWrite, rc);
     Found* f = nullptr;
     if (int rc = Find(name, true, false, &f)) return rc;
@@ -508,6 +514,7 @@ class PosixFiles : public Files {
 
   void DiscardReplacement(FileId file, const Replacement& r) override {
     if (file != kNoFile) close(static_cast<int>(file));
+    Forget(file);
     Pending* p = PendingOf(r);
     if (p != nullptr) {
       ActAs as(p->ids);
@@ -525,6 +532,7 @@ class PosixFiles : public Files {
       // Nothing more can be done for the file.
     }
     close(fd);
+    Forget(file);
   }
 
   void NewJob() override { walker_.EndJob(); }
@@ -546,10 +554,11 @@ class PosixFiles : public Files {
       // reports it. The system's own refusal comes from the open itself.
       if (!S_ISREG(f->st.st_mode) || ReadOnly(f->st)) return 0;
       int fd = -1;
-      if (int rc = OpenFound(*f, O_RDWR, &fd, nullptr)) {
-        if (IsNotFound(rc) || rc == EACCES || rc == EPERM || rc == EROFS || rc == ETXTBSY) return 0;
-        return ReportFileError(f->host, rc);
-      }
+      // A file that cannot be opened for writing, whatever the reason (no
+      // right to, a read-only file system, an overlay whose copy up to its
+      // full upper layer fails), is not locked: the job's own read and
+      // write then tell what they find.
+      if (OpenFound(*f, O_RDWR, &fd, nullptr) != 0) return 0;
       int rc = TryLock(fd);
       bool waited = false;
       while (IsLockBusy(rc) && sleeps_left > 0) {
@@ -576,11 +585,22 @@ class PosixFiles : public Files {
         *stamp = StampOf(st);
         *lock = fd;
         f->lock = fd;
+        hosts_.emplace_back(fd, f->host);
         return 0;
       }
       close(fd);
     }
     return ReportFileError(std::string(name), kErrLocked);
+  }
+
+  int MayReplace(std::string_view name) override {
+    FlushConsoleBeforeFileCall();
+    Found* f = nullptr;
+    if (int rc = Find(name, true, true, &f)) return IsNotFound(rc) ? 0 : rc;
+    if (!f->exists) return 0;
+    if (!S_ISREG(f->st.st_mode)) return EACCES;
+    if (ReadOnly(f->st)) return kErrReadOnly;
+    return MayWrite(*f);
   }
 
   // The name's host path as it is written, with no look at the files: what
@@ -600,6 +620,7 @@ class PosixFiles : public Files {
     if (lock == kNoFile) return;
     walker_.LockReleased(static_cast<int>(lock));
     close(static_cast<int>(lock));
+    Forget(lock);
   }
 
   // The file the lock on this name found, while it is held, looked at again
@@ -655,6 +676,19 @@ class PosixFiles : public Files {
     return host;
   }
 
+  // A call on an open file that failed: told with the file's host path.
+  int CallFailed(FileId file, int rc) {
+    for (const auto& [fd, host] : hosts_) {
+      if (fd == file) return ReportFileError(host, rc);
+    }
+    return rc;
+  }
+
+  // An open file let go.
+  void Forget(FileId file) {
+    std::erase_if(hosts_, [file](const auto& h) { return h.first == file; });
+  }
+
   // A replacement's temporary file, its folder, the name it will take
   // there, the ids it is made with and the name as asked for.
   struct Pending {
@@ -678,6 +712,9 @@ class PosixFiles : public Files {
   std::string drives_seen_;
   DriveMap drives_;  // drives_seen_ parsed: no drive for the empty value
   std::vector<Pending> pending_;
+  // The host path of each file open through these calls, for the words of a
+  // call on it that fails.
+  std::vector<std::pair<FileId, std::string>> hosts_;
 };
 
 class PosixProcess : public Process {
@@ -766,6 +803,15 @@ Files& HostFiles() {
 Process& HostProcess() {
   static PosixProcess host;
   return host;
+}
+
+std::string ErrorText(int error) {
+  switch (error) {
+    case kErrReadOnly: return "read-only";
+    case kErrLocked: return "another program held its lock for the whole wait";
+    case kErrShortWrite: return "the system took fewer bytes than it was given";
+    default: return std::strerror(error);
+  }
 }
 
 bool IsNotFound(int error) {

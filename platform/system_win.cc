@@ -659,6 +659,16 @@ class WinFiles : public Files {
     return StampPath(std::string(name), stamp);
   }
 
+  int MayReplace(std::string_view name) override {
+    std::string target(name);
+    if (DeviceForm(target)) return kErrRefusedName;
+    int rc = 0;
+    DWORD attr = Attributes(target, false, &rc);
+    if (rc != 0) return IsFileNotFound(rc) || IsNotFound(rc) ? 0 : rc;
+    if ((attr & FILE_ATTRIBUTE_DIRECTORY) != 0) return ERROR_ACCESS_DENIED;
+    return (attr & FILE_ATTRIBUTE_READONLY) != 0 ? kErrReadOnly : 0;
+  }
+
   // DOS names are the system's own: the name is the path.
   void Tell(std::string_view name, std::string_view reason) override {
     FlushConsoleBeforeFileCall();
@@ -775,6 +785,15 @@ Files& HostFiles() {
 Process& HostProcess() {
   static WinProcess host;
   return host;
+}
+
+std::string ErrorText(int error) {
+  if (error == kErrReadOnly) return "read-only";
+  char words[256];
+  DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                           static_cast<DWORD>(error), 0, words, sizeof words, nullptr);
+  while (n > 0 && (words[n - 1] == '\r' || words[n - 1] == '\n' || words[n - 1] == '.')) --n;
+  return n > 0 ? std::string(words, n) : "error " + std::to_string(error);
 }
 
 bool IsNotFound(int error) {

@@ -4,6 +4,7 @@
 #include "settings/editor.h"
 
 #include <cstdint>
+#include <string>
 
 #include "common/file_names.h"
 #include "common/helpers.h"
@@ -11,6 +12,7 @@
 #include "settings/setup.h"
 #include "textio/console.h"
 #include "textio/numbers.h"
+#include "textio/textfile.h"
 
 namespace {
 
@@ -53,9 +55,23 @@ void AskSetting(int index) {
   }
 }
 
+// A save that will be refused is told before the first question, on
+// standard error: the walk goes on as ever, and its answers stay in
+// SetupSettings for a later walk.
+void TellIfTheAnswersCannotBeSaved() {
+  const char* kLost = "; the answers cannot be saved";
+  if (!MaySaveSetupSettings()) {
+    TellAboutFile(SettingsFilePath(),
+                  std::string("could not be read, so it is not replaced") + kLost);
+  } else if (int rc = MayReplaceFile(SettingsFilePath())) {
+    TellAboutFile(SettingsFilePath(), ErrorWords(rc) + kLost);
+  }
+}
+
 }  // namespace
 
 void EditSettings() {
+  TellIfTheAnswersCannotBeSaved();
   ConsoleWriteLine("");
   ConsoleWriteLine("Press Enter to keep a value.  Yes/no settings take Y or N.");
   for (int index = 1; index <= SettingCount(); ++index) AskSetting(index);

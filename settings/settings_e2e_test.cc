@@ -574,7 +574,7 @@ TEST(KeptCopy, ACopyThatCannotBeMadeLeavesTheFileAsItWas) {
 #ifdef _WIN32
       const std::string refused;
 #else
-      const std::string refused = Told(tree, kBak, std::strerror(EACCES));
+      const std::string refused = Told(tree, kBak, folder ? std::strerror(EACCES) : "read-only");
 #endif
       EXPECT_EQ(r.err, Told(tree, kCfg, kFaultyLine) + refused);
       EXPECT_EQ(tree.Read(kCfg), kFaulty);

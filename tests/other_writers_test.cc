@@ -177,7 +177,8 @@ TEST(OtherWriters, ChangeBetweenReadAndRenameIsKept) {
   }
 }
 
-TEST(OtherWriters, LockHeldByAnotherFailsAsUnreadable) {
+// The list was there to read: what failed is its change.
+TEST(OtherWriters, LockHeldByAnotherFailsAsUnwritable) {
   struct Case {
     const char* name;
     std::string locked;
@@ -185,11 +186,8 @@ TEST(OtherWriters, LockHeldByAnotherFailsAsUnreadable) {
     std::string out;
   };
   const Case cases[] = {
-      {"install",
-       kList,
-       {"INSTALL"},
-       "Cannot read " + kDosList + " - is " + std::string(kDosLord) + " your LORD folder?\r\n"},
-      {"uninstall", kList, {"UNINSTALL"}, "Cannot read " + kDosList + ".\r\n"},
+      {"install", kList, {"INSTALL"}, "Cannot write " + kDosList + ".\r\n"},
+      {"uninstall", kList, {"UNINSTALL"}, "Cannot write " + kDosList + ".\r\n"},
       {"DEFAULTS", kCfg, {"DEFAULTS"}, ""},
   };
   for (const Case& c : cases) {
@@ -816,9 +814,7 @@ TEST(OtherWriters, LockHeldElsewhereIsWaitedForAWhile) {
     std::string list_after;
   } cases[] = {
       {"let go after a second", true, 0, kAdded, Others(0, 2) + kOurPair},
-      {"held on", false, 1,
-       "Cannot read " + kDosList + " - is " + std::string(kDosLord) + " your LORD folder?\r\n",
-       Others(0, 2)},
+      {"held on", false, 1, "Cannot write " + kDosList + ".\r\n", Others(0, 2)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

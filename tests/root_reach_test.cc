@@ -470,7 +470,8 @@ TEST(RootReach, NothingOfRootsIsReachedThroughTheDoorAccount) {
        "ORVELT.CFG",
        Plant::kLink,
        -1,
-       "orvecfg: {T}/" + kCfg + kLinkOut,
+       "orvecfg: {T}/" + kCfg + kLinkOut + "orvecfg: {T}/" + kCfg +
+           ": could not be read, so it is not replaced; the answers cannot be saved\n",
        ""},
       {"INSTALL, 3RDPARTY.DAT a link to a file of root's the account may only read",
        {"INSTALL"},

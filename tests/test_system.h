@@ -66,6 +66,7 @@ class TestFiles : public platform::Files {
   void UnlockFile(platform::FileId lock) override;
   void NewJob() override { platform::HostFiles().NewJob(); }
   int StampFile(std::string_view name, platform::FileStamp* stamp) override;
+  int MayReplace(std::string_view name) override { return platform::HostFiles().MayReplace(name); }
   void Tell(std::string_view name, std::string_view reason) override {
     platform::HostFiles().Tell(name, reason);
   }

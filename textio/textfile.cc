@@ -429,6 +429,16 @@ void TellAboutFile(TextPiece name, std::string_view reason) {
   FileSys().Tell(SystemName(name.chars), reason);
 }
 
+int MayReplaceFile(TextPiece name) {
+  if (name.cut || name.chars.size() > Text::kMax) return platform::kErrNameTooLong;
+  return FileSys().MayReplace(SystemName(name.chars));
+}
+
+std::string ErrorWords(int code) {
+  if (code == kErrTooLong) return "too long";
+  return platform::ErrorText(code);
+}
+
 bool ErrorPending() { return pending != 0; }
 
 void SetError(int code) { pending = code; }

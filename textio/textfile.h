@@ -131,6 +131,12 @@ Text SystemName(std::string_view name);
 // path of it>: <reason>". Not the console: it is said whatever is pending.
 void TellAboutFile(TextPiece name, std::string_view reason);
 
+// 0 when the file `name` could be replaced now, or is missing; else the
+// error code that would refuse it. Sets no pending error.
+int MayReplaceFile(TextPiece name);
+// An error code in words, as the failed calls tell them on standard error.
+std::string ErrorWords(int code);
+
 // Is an error pending: the console does nothing while one is.
 bool ErrorPending();
 // Leaves `code` pending, as a failed call would; tests start from it.
