@@ -43,14 +43,11 @@ void PutSetting(Settings& settings, int index, std::int32_t value);
 // Writes the whole file; false when it could not be written.
 bool SaveSettings(TextPiece path, const Settings& settings);
 
-// The most bytes of a settings file that a save keeps a copy of.
-constexpr std::size_t kMostKeptBytes = std::size_t{1} << 22;
-
 // What SaveSettingsKeeping did about the file it replaced.
 enum class KeptCopy {
   kNone,     // there was none, or it passed the check: no copy
   kKept,     // it failed the check, and its bytes are at copy_path
-  kTooLong,  // it was longer than kMostKeptBytes: nothing was replaced
+  kTooLong,  // it was longer than kSettingsMaxBytes: nothing was replaced
 };
 
 // SaveSettings that first keeps the file it replaces, when that one is

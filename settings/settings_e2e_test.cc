@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "settings/settings.h"
 #include "tests/game_tree.h"
 #include "tests/test_data.h"
 #include "textio/textfile.h"
@@ -584,6 +585,26 @@ TEST(KeptCopy, ACopyThatCannotBeMadeLeavesTheFileAsItWas) {
       EXPECT_EQ(tree.List(kOrvelt), orvtest::WithProgram({"ORVELT.BAK", "ORVELT.CFG"}));
     }
   }
+}
+
+// A file longer than any settings file is too long to keep whole: it is
+// not replaced.
+TEST(KeptCopy, AFileTooLongToKeepIsNotReplaced) {
+  GameTree tree;
+  MakeLordFiles(tree);
+  const std::string comment = "; a comment line\r\n";
+  std::string big;
+  while (big.size() <= kSettingsMaxBytes) big += comment;
+  tree.Write(kCfg, big);
+  RunResult r = tree.Run({"INSTALL"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, Told(tree, kCfg,
+                        "longer than " + std::to_string(kSettingsMaxBytes) +
+                            " bytes, which no valid settings file is; read no further") +
+                       Told(tree, kCfg, "too long to keep a copy of; not replaced"));
+  EXPECT_EQ(tree.Read(kCfg), big);
+  EXPECT_EQ(tree.List(kOrvelt), orvtest::WithProgram({"ORVELT.CFG"}));
 }
 
 TEST(KeptCopy, NoCopyOfAValidOrMissingFileNorForDefaults) {

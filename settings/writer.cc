@@ -68,7 +68,7 @@ void WriteSettings(TextFile& file, const Settings& settings) {
     SetError(rc);
     return false;
   }
-  ReadRest(file, bytes, kMostKeptBytes);
+  ReadRest(file, bytes, kSettingsMaxBytes);
   CloseFile(file);
   return !ErrorPending();
 }

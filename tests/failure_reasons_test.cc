@@ -25,8 +25,8 @@ namespace {
 const std::string kOthers = "C:\\DOORS\\MOD\\START.EXE * C:\\DOORS\\LORD\\\r\n`2Another module\r\n";
 const std::string kEntry = std::string(kDosOrvelt) + "ORVELT.EXE * " + std::string(kDosLord);
 const std::string kOurPair = kEntry + "\r\n`%Brackenmor's `0Orvelt\r\n";
-const std::string kAdded = "Added to " + kDosList + ":\r\n  " + kEntry +
-                           "\r\n  `%Brackenmor's `0Orvelt\r\n";
+const std::string kAdded =
+    "Added to " + kDosList + ":\r\n  " + kEntry + "\r\n  `%Brackenmor's `0Orvelt\r\n";
 const std::string kCannotWrite = "Cannot write " + kDosList + ".\r\n";
 const std::string kEdit = "C\n" + std::string(33, '\n') + "Q\n";
 const std::string kBak = std::string(kOrvelt) + "ORVELT.BAK";
@@ -77,31 +77,67 @@ TEST(FailureReasons, TheReadOnlyRuleAndTheSystemsLimitsAreNamed) {
     return t.Run({}, "R\nYES\nQ\n").out;
   }();
   const std::vector<Case> cases = {
-      {"DEFAULTS, ORVELT.CFG read-only", read_only(kCfg, DefaultCfg()), {"DEFAULTS"}, "",
-       RLIM_INFINITY, 1, "",
+      {"DEFAULTS, ORVELT.CFG read-only",
+       read_only(kCfg, DefaultCfg()),
+       {"DEFAULTS"},
+       "",
+       RLIM_INFINITY,
+       1,
+       "",
        [](const std::string& root) { return Told(root, kCfg, "read-only"); }},
-      {"INSTALL, 3RDPARTY.DAT read-only", read_only(kList, kOthers), {"INSTALL"}, "", RLIM_INFINITY,
-       1, kCannotWrite, [](const std::string& root) { return Told(root, kList, "read-only"); }},
-      {"INSTALL, LOGNOW.TXT read-only: the install stands", read_only(kNews, "news\r\n"),
-       {"INSTALL"}, "", RLIM_INFINITY, 0, kAdded,
+      {"INSTALL, 3RDPARTY.DAT read-only",
+       read_only(kList, kOthers),
+       {"INSTALL"},
+       "",
+       RLIM_INFINITY,
+       1,
+       kCannotWrite,
+       [](const std::string& root) { return Told(root, kList, "read-only"); }},
+      {"INSTALL, LOGNOW.TXT read-only: the install stands",
+       read_only(kNews, "news\r\n"),
+       {"INSTALL"},
+       "",
+       RLIM_INFINITY,
+       0,
+       kAdded,
        [](const std::string& root) { return Told(root, kNews, "read-only"); }},
-      {"menu R, ORVELT.DAT read-only", read_only(kDat, "players"), {}, "R\nYES\nQ\n",
-       RLIM_INFINITY, 0, no_reset,
+      {"menu R, ORVELT.DAT read-only",
+       read_only(kDat, "players"),
+       {},
+       "R\nYES\nQ\n",
+       RLIM_INFINITY,
+       0,
+       no_reset,
        [](const std::string& root) { return Told(root, kDat, "read-only"); }},
-      {"menu C, ORVELT.CFG read-only", read_only(kCfg, DefaultCfg()), {}, kEdit, RLIM_INFINITY,
-       0, EditorWalk("Could not write ORVELT.CFG!\r\n"),
+      {"menu C, ORVELT.CFG read-only",
+       read_only(kCfg, DefaultCfg()),
+       {},
+       kEdit,
+       RLIM_INFINITY,
+       0,
+       EditorWalk("Could not write ORVELT.CFG!\r\n"),
        [](const std::string& root) {
          return Told(root, kCfg, "read-only; the answers cannot be saved") +
                 Told(root, kCfg, "read-only");
        }},
-      {"DEFAULTS beyond the file size limit", [](const GameTree&) {}, {"DEFAULTS"}, "", 100, 1, "",
+      {"DEFAULTS beyond the file size limit",
+       [](const GameTree&) {},
+       {"DEFAULTS"},
+       "",
+       100,
+       1,
+       "",
        [](const std::string& root) { return Told(root, kCfg, std::strerror(EFBIG)); }},
       {"INSTALL beyond the file size limit",
        [](const GameTree& t) {
          t.Write(kCfg, DefaultCfg());
          t.Write(kList, kOthers);
        },
-       {"INSTALL"}, "", kOthers.size() + 10, 1, kCannotWrite,
+       {"INSTALL"},
+       "",
+       kOthers.size() + 10,
+       1,
+       kCannotWrite,
        [](const std::string& root) { return Told(root, kList, std::strerror(EFBIG)); }},
   };
   for (const Case& c : cases) {
@@ -136,10 +172,9 @@ TEST(FailureReasons, TheEditorTellsAheadOfItsQuestionsThatTheAnswersWillBeLost) 
   tree.SetReadOnly(kCfg);
   const std::string program = tree.Host(std::string(kOrvelt) + std::string(kProgram));
   const std::string drives = "C=" + tree.root();
-  Ran r = RunCommand({"sh", "-c", "exec \"$0\" 2>&1", program}, kEdit, drives.c_str(),
-                     tree.root());
-  const std::string first = MenuScreen() + Told(tree.root(), kCfg,
-                                                "read-only; the answers cannot be saved") +
+  Ran r = RunCommand({"sh", "-c", "exec \"$0\" 2>&1", program}, kEdit, drives.c_str(), tree.root());
+  const std::string first = MenuScreen() +
+                            Told(tree.root(), kCfg, "read-only; the answers cannot be saved") +
                             "\r\nPress Enter to keep a value.";
   EXPECT_EQ(r.out.substr(0, first.size()), first);
   EXPECT_EQ(r.code, 0);
@@ -183,7 +218,8 @@ std::string FullTmpfs(const GameTree& tree) {
   struct stat st {};
   stat(tree.Host(std::string(kOrvelt) + std::string(kProgram)).c_str(), &st);
   const std::string kib = std::to_string(st.st_size / 1024 + 256);
-  return "mount -t tmpfs -o size=" + kib + "k orvfull \"$T/DOORS\" || exit 99\n"
+  return "mount -t tmpfs -o size=" + kib +
+         "k orvfull \"$T/DOORS\" || exit 99\n"
          "cp -a \"$S/DOORS/.\" \"$T/DOORS/\" || exit 99\n"
          "dd if=/dev/zero of=\"$T/DOORS/FILL\" bs=4096 2>/dev/null; true";
 }
@@ -220,38 +256,101 @@ TEST(FailureReasons, AFullFileSystemAndAFullOverlayAreNamed) {
     };
   };
   const std::vector<MountedCase> cases = {
-      {"DEFAULTS, a full file system", false, tree_with("", kOthers), {"DEFAULTS"}, "", 1, "",
-       [&](const std::string& root) { return Told(root, kCfg, nospace); }, "", kOthers},
-      {"DEFAULTS over a hand's file, a full file system", false,
-       tree_with(HandMadeCfg(), kOthers), {"DEFAULTS"}, "", 1, "",
-       [&](const std::string& root) { return Told(root, kCfg, nospace); }, HandMadeCfg(), kOthers},
-      {"INSTALL, a full file system", false, tree_with(DefaultCfg(), kOthers), {"INSTALL"}, "", 1,
-       kCannotWrite, [&](const std::string& root) { return Told(root, kList, nospace); },
-       DefaultCfg(), kOthers},
-      {"UNINSTALL, a full file system", false, tree_with(DefaultCfg(), installed), {"UNINSTALL"},
-       "", 1, kCannotWrite, [&](const std::string& root) { return Told(root, kList, nospace); },
-       DefaultCfg(), installed},
-      {"menu C, a full file system", false, tree_with(DefaultCfg(), kOthers), {}, kEdit, 0,
+      {"DEFAULTS, a full file system",
+       false,
+       tree_with("", kOthers),
+       {"DEFAULTS"},
+       "",
+       1,
+       "",
+       [&](const std::string& root) { return Told(root, kCfg, nospace); },
+       "",
+       kOthers},
+      {"DEFAULTS over a hand's file, a full file system",
+       false,
+       tree_with(HandMadeCfg(), kOthers),
+       {"DEFAULTS"},
+       "",
+       1,
+       "",
+       [&](const std::string& root) { return Told(root, kCfg, nospace); },
+       HandMadeCfg(),
+       kOthers},
+      {"INSTALL, a full file system",
+       false,
+       tree_with(DefaultCfg(), kOthers),
+       {"INSTALL"},
+       "",
+       1,
+       kCannotWrite,
+       [&](const std::string& root) { return Told(root, kList, nospace); },
+       DefaultCfg(),
+       kOthers},
+      {"UNINSTALL, a full file system",
+       false,
+       tree_with(DefaultCfg(), installed),
+       {"UNINSTALL"},
+       "",
+       1,
+       kCannotWrite,
+       [&](const std::string& root) { return Told(root, kList, nospace); },
+       DefaultCfg(),
+       installed},
+      {"menu C, a full file system",
+       false,
+       tree_with(DefaultCfg(), kOthers),
+       {},
+       kEdit,
+       0,
        EditorWalk("Could not write ORVELT.CFG!\r\n"),
-       [&](const std::string& root) { return Told(root, kCfg, nospace); }, DefaultCfg(), kOthers},
-      {"INSTALL, a file that fails the check, a full file system: no copy, no save", false,
-       tree_with(faulty, kOthers), {"INSTALL"}, "", 1, "",
+       [&](const std::string& root) { return Told(root, kCfg, nospace); },
+       DefaultCfg(),
+       kOthers},
+      {"INSTALL, a file that fails the check, a full file system: no copy, no save",
+       false,
+       tree_with(faulty, kOthers),
+       {"INSTALL"},
+       "",
+       1,
+       "",
        [&](const std::string& root) {
          return Told(root, kCfg,
                      "line 1 \"MAXGEMS = 30,000\": not a number: MAXGEMS takes a whole number "
                      "from 0 to 2000000000") +
                 Told(root, kBak, nospace);
        },
-       faulty, kOthers},
-      {"INSTALL, a full overlay", true, tree_with(DefaultCfg(), kOthers), {"INSTALL"}, "", 1,
-       kCannotWrite, [&](const std::string& root) { return Told(root, kList, nospace); },
-       DefaultCfg(), kOthers},
-      {"UNINSTALL, a full overlay", true, tree_with(DefaultCfg(), installed), {"UNINSTALL"}, "", 1,
-       kCannotWrite, [&](const std::string& root) { return Told(root, kList, nospace); },
-       DefaultCfg(), installed},
-      {"UNINSTALL, a full overlay, nothing to remove", true, tree_with(DefaultCfg(), kOthers),
-       {"UNINSTALL"}, "", 0, "The orvelt is not in " + kDosList + ".\r\n",
-       [](const std::string&) { return std::string(); }, DefaultCfg(), kOthers},
+       faulty,
+       kOthers},
+      {"INSTALL, a full overlay",
+       true,
+       tree_with(DefaultCfg(), kOthers),
+       {"INSTALL"},
+       "",
+       1,
+       kCannotWrite,
+       [&](const std::string& root) { return Told(root, kList, nospace); },
+       DefaultCfg(),
+       kOthers},
+      {"UNINSTALL, a full overlay",
+       true,
+       tree_with(DefaultCfg(), installed),
+       {"UNINSTALL"},
+       "",
+       1,
+       kCannotWrite,
+       [&](const std::string& root) { return Told(root, kList, nospace); },
+       DefaultCfg(),
+       installed},
+      {"UNINSTALL, a full overlay, nothing to remove",
+       true,
+       tree_with(DefaultCfg(), kOthers),
+       {"UNINSTALL"},
+       "",
+       0,
+       "The orvelt is not in " + kDosList + ".\r\n",
+       [](const std::string&) { return std::string(); },
+       DefaultCfg(),
+       kOthers},
   };
   for (const MountedCase& c : cases) {
     SCOPED_TRACE(c.name);

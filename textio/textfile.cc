@@ -202,7 +202,7 @@ void OpenForReadingBytes(TextFile& file, TextPiece name, std::string_view bytes)
   file.at_eof = true;
 }
 
-void ReadRest(TextFile& file, std::string* bytes, std::size_t most) {
+void ReadRest(TextFile& file, std::string* bytes, std::uint64_t most) {
   if (!CanGoOn(file, FileState::kReading)) return;
   while (Peek(file) >= 0) {
     std::size_t n = file.fill - file.pos;

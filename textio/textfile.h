@@ -83,7 +83,7 @@ void OpenForReadingBytes(TextFile& file, TextPiece name, std::string_view bytes)
 // Every byte of a file open for reading from where it stands to its end,
 // added to *bytes as it is (line ends, Ctrl-Z and all). More than `most`
 // bytes fail with kErrTooLong.
-void ReadRest(TextFile& file, std::string* bytes, std::size_t most);
+void ReadRest(TextFile& file, std::string* bytes, std::uint64_t most);
 void OpenForWriting(TextFile& file, TextPiece name);
 // Appends keep a text that fits the write buffer in one write to the system,
 // so that another writer's bytes never land inside it.
