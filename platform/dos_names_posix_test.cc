@@ -238,3 +238,27 @@ TEST(DosNameToHost, OwnFoldersWin) {
 }
 
 }  // namespace
+
+// A folder's listing keeps only the entries that match the names looked for
+// (beside those expected): a job that looks for another name there lists
+// the folder again, and finds it in whatever case it is written.
+TEST(CaseFreeNames, AFolderIsListedAgainForANameNotYetWanted) {
+  orvtest::GameTree tree;
+  tree.Write("a.txt", "a");
+  tree.Write("b.txt", "b");
+  setenv("DOS_DRIVES", ("C=" + tree.root()).c_str(), 1);
+  platform::Files& files = platform::HostFiles();
+  files.NewJob();
+  for (const char* name : {"A.TXT", "B.TXT", "a.TXT"}) {
+    SCOPED_TRACE(name);
+    platform::FileId id = platform::kNoFile;
+    ASSERT_EQ(files.OpenRead(std::string("C:\\") + name, &id), 0);
+    char byte = 0;
+    std::size_t got = 0;
+    EXPECT_EQ(files.Read(id, &byte, 1, &got), 0);
+    EXPECT_EQ(std::string(&byte, got), std::string(1, name[0] | 0x20));
+    files.Close(id);
+  }
+  files.NewJob();
+  unsetenv("DOS_DRIVES");
+}

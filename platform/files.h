@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -100,6 +101,12 @@ class Files {
   // next call finds each file afresh. Within a job a system may keep what it
   // found (a folder's entries, where a name led) and work on that.
   virtual void NewJob() {}
+  // The names (a file's own, without its folder, in any case) that jobs
+  // look for. A host that matches names without regard to case by reading
+  // a folder's entries keeps of them only those that match one of these,
+  // the name it looks for then, or a temporary file of either, so that
+  // what it holds does not grow with the folder.
+  virtual void ExpectNames(const std::vector<std::string_view>& /*names*/) {}
 
   // Advisory locks between programs that change the same file. LockFile
   // takes the system's write lock on the file that `name` leads to, waiting

@@ -338,7 +338,7 @@ class PosixFiles : public Files {
     const Ids ids = f->ids;
     // Another account's link leads to a folder not its own: what lies there
     // is left alone.
-    if (!ids.link && walker_.List(folder)) {
+    if (!ids.link && walker_.List(folder, f->leaf)) {
       ActAs as(ids);
       if (as.ok()) RemoveStaleTemps(folder.fd, &folder.names, f->leaf, OwnUid(ids));
     }
@@ -536,6 +536,15 @@ class PosixFiles : public Files {
   }
 
   void NewJob() override { walker_.EndJob(); }
+
+  void ExpectNames(const std::vector<std::string_view>& names) override {
+    std::vector<std::string> upper;
+    for (std::string_view n : names) {
+      upper.emplace_back(n);
+      for (char& c : upper.back()) c = UpperChar(c);
+    }
+    walker_.Expect(std::move(upper));
+  }
 
   int LockFile(std::string_view name, int wait_ms, FileId* lock, FileStamp* stamp) override {
     FlushConsoleBeforeFileCall();

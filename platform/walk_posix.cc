@@ -13,10 +13,12 @@
 #include <linux/openat2.h>
 #endif
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include "base/chars.h"
+#include "platform/host_system.h"
 
 namespace platform {
 
@@ -99,6 +101,22 @@ std::string MatchAnyCase(const std::vector<std::string>& names, const std::strin
     if (SameIgnoringCase(n, component) && (best.empty() || n < best)) best = n;
   }
   return best;
+}
+
+// The name of the file whose temporary file `entry` is, named as the
+// program names them ("<name>.<pid>.<n>.tmp"); else `entry` itself.
+std::string_view TempStem(std::string_view entry) {
+  if (!entry.ends_with(".tmp")) return entry;
+  std::size_t n = entry.rfind('.', entry.size() - 5);
+  std::size_t pid = n == std::string_view::npos || n == 0 ? n : entry.rfind('.', n - 1);
+  if (pid == std::string_view::npos || TempOwner(entry.substr(pid)) == 0) return entry;
+  return entry.substr(0, pid);
+}
+
+std::string UpperCase(std::string_view name) {
+  std::string upper(name);
+  for (char& c : upper) c = UpperChar(c);
+  return upper;
 }
 
 std::string Joined(const std::string& folder, const std::string& name) {
@@ -293,14 +311,24 @@ int Walker::ReadFd(Folder& folder) {
   return folder.read_fd;
 }
 
-bool Walker::List(Folder& folder) {
-  if (folder.listed) return true;
+bool Walker::Wants(const Folder& folder, std::string_view name) const {
+  auto same = [name](const std::string& w) { return SameIgnoringCase(w, name); };
+  return std::any_of(expected_.begin(), expected_.end(), same) ||
+         std::any_of(folder.wanted.begin(), folder.wanted.end(), same);
+}
+
+bool Walker::List(Folder& folder, std::string_view name) {
+  if (folder.listed && Wants(folder, name)) return true;
+  if (!Wants(folder, name)) folder.wanted.push_back(UpperCase(name));
   int dir = ReadFd(folder);
   if (dir < 0) return false;
+  if (folder.listed && lseek(dir, 0, SEEK_SET) != 0) return false;
   // Read straight into a small block, not through the library's reader:
-  // see bench/README.md, "Folder listing".
+  // see bench/README.md, "Folder listing". Only the entries that a job may
+  // ask for are kept: the folder may hold any number of others.
   alignas(dirent64) char entries[2048];
   folder.names.clear();
+  folder.listed = false;
   for (;;) {
     ssize_t got = getdents64(dir, entries, sizeof entries);
     if (got < 0) return false;
@@ -308,8 +336,9 @@ bool Walker::List(Folder& folder) {
     for (ssize_t at = 0; at < got;) {
       const auto* e = reinterpret_cast<const dirent64*>(entries + at);
       at += e->d_reclen;
-      if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
-        folder.names.emplace_back(e->d_name);
+      std::string_view entry = e->d_name;
+      if (entry != "." && entry != ".." && Wants(folder, TempStem(entry)))
+        folder.names.emplace_back(entry);
     }
   }
   folder.listed = true;
@@ -432,7 +461,7 @@ int Walker::Find(const std::string& key, const std::string& start,
     bool last = todo.empty();
     if (!last && (p.name == "." || p.name.empty())) continue;
     std::string name = p.name;
-    if (p.dos && at->listed && name != "." && name != "..") {
+    if (p.dos && at->listed && name != "." && name != ".." && Wants(*at, name)) {
       std::string m = MatchAnyCase(at->names, name);
       if (!m.empty()) name = m;
     }
@@ -464,7 +493,8 @@ int Walker::Find(const std::string& key, const std::string& start,
       return got;
     };
     int fd = look_up(name);
-    if (fd < 0 && errno == ENOENT && p.dos && !at->listed && List(*at)) {
+    if (fd < 0 && errno == ENOENT && p.dos && !(at->listed && Wants(*at, name)) &&
+        List(*at, name)) {
       std::string m = MatchAnyCase(at->names, name);
       if (!m.empty() && m != name) {
         name = m;

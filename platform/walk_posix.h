@@ -63,7 +63,9 @@ struct Folder {
   std::string host;  // its host path, free of links
   struct stat st {};
   bool listed = false;
-  std::vector<std::string> names;  // its entries, once listed
+  // Its entries, once listed: those that match a name expected or wanted.
+  std::vector<std::string> names;
+  std::vector<std::string> wanted;  // upper-case names it was listed for, beyond those expected
   bool ids_known = false;
   Ids ids;  // a root run's in it, once known (IdsIn)
 };
@@ -117,8 +119,13 @@ class Walker {
   Found* FoundUnderLock(const std::string& key);
   // The lock `fd` is let go: what it guarded is found afresh next time.
   void LockReleased(int fd);
-  // The folder's entries, read once per job; false when it can't be read.
-  bool List(Folder& folder);
+  // The names (upper-case) every listing keeps the matches of.
+  void Expect(std::vector<std::string> upper_names) { expected_ = std::move(upper_names); }
+  // The folder's entries that match `name` without regard to case, with
+  // those of every name expected or wanted before and their temporary
+  // files: read once per job, and again only for a name not yet wanted.
+  // False when the folder can't be read.
+  bool List(Folder& folder, std::string_view name);
   // The folder opened for reading (for a flush or a listing); -1 on failure.
   int ReadFd(Folder& folder);
 
@@ -137,6 +144,9 @@ class Walker {
   // A job finds a few folders and files: a look along a list is enough.
   std::vector<std::shared_ptr<Folder>> folders_;
   std::vector<std::pair<std::string, std::unique_ptr<Found>>> found_;  // by key
+  std::vector<std::string> expected_;
+  // Whether the listing of `folder` holds what matches `name`.
+  bool Wants(const Folder& folder, std::string_view name) const;
 };
 
 // The ids a run works with in `folder` when the way there passed `links`:

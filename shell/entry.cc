@@ -71,6 +71,8 @@ int Run(const std::vector<std::string_view>& words) {
 }  // namespace
 
 int RunProgram(const std::vector<std::string_view>& words) {
+  platform::FileSys().ExpectNames({kSettingsFileName, kSettingsCopyFileName, kGameDataFileName,
+                                   kActivityLogFileName, kModuleListFileName, kNewsFileName});
   platform::FileSys().NewJob();
   TakeError();
   ResetModuleStrings();

@@ -739,6 +739,48 @@ TEST(RootReach, ASparseFileIsReadNoFurtherThanAValidOne) {
   }
 }
 
+// The peak of the resident memory of a process, in KiB (its VmHWM); 0 when
+// not known.
+long PeakKib(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+  }
+  return 0;
+}
+
+// The door account fills the LORD folder with 100,000 long names beside a
+// 3rdparty.dat in lower case, which root's INSTALL finds by reading the
+// folder: what the run keeps of the listing does not grow with the folder.
+TEST(RootReach, AFolderOfManyNamesIsListedInBoundedMemory) {
+  if (!CanDropIds())
+    GTEST_SKIP() << "ids cannot be dropped here: the door account's cases are skipped";
+  GameTree tree;
+  tree.Write(std::string(kLord) + "3rdparty.dat", kOthers);
+  GiveToDoor(tree);
+  const std::string lord = tree.Host(kLord);
+  ASSERT_TRUE(AsDoor([&lord] {
+    std::string name(200, 'x');
+    for (int k = 0; k < 100000; ++k) {
+      std::string digits = std::to_string(k);
+      name.replace(0, digits.size(), digits);
+      int fd = open((lord + name).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+      if (fd < 0) return false;
+      close(fd);
+    }
+    return true;
+  }));
+  long peak = 0;
+  Trace t = TraceProgram(tree, {"INSTALL"}, nullptr, [&peak](pid_t pid, const NamedCall&) {
+    peak = std::max(peak, PeakKib(pid));
+  });
+  if (!t.traced) GTEST_SKIP() << "no process may trace its child here";
+  EXPECT_EQ(t.code, 0);
+  EXPECT_EQ(tree.Read(std::string(kLord) + "3rdparty.dat"), InstalledList());
+  EXPECT_GT(peak, 0);
+  EXPECT_LT(peak, 8 * 1024) << "KiB at the peak";
+}
+
 // A job that replaces a file of the door account's, and what the account's
 // own copy of the file holds.
 struct Race {

@@ -65,6 +65,9 @@ class TestFiles : public platform::Files {
                platform::FileStamp* stamp) override;
   void UnlockFile(platform::FileId lock) override;
   void NewJob() override { platform::HostFiles().NewJob(); }
+  void ExpectNames(const std::vector<std::string_view>& names) override {
+    platform::HostFiles().ExpectNames(names);
+  }
   int StampFile(std::string_view name, platform::FileStamp* stamp) override;
   int MayReplace(std::string_view name) override { return platform::HostFiles().MayReplace(name); }
   void Tell(std::string_view name, std::string_view reason) override {
