@@ -3,7 +3,7 @@
  * standard input from a file of its own and standard output to /dev/null.
  * One warm-up round is not counted. Prints a line for each counted run:
  *
- *   name<TAB>seconds<TAB>peak resident KiB
+ *   name<TAB>seconds<TAB>peak resident KiB<TAB>processor seconds (user and system)
  *
  *   turns ROUNDS -- NAME INPUT PROGRAM [ARG...] [-- NAME INPUT PROGRAM [ARG...]]...
  *
@@ -36,8 +36,9 @@ static double now(void) {
   return (double)t.tv_sec + (double)t.tv_nsec / 1e9;
 }
 
-/* Runs the side once; its time in seconds, its peak memory in *kib. */
-static double run(const struct side* s, long* kib) {
+/* Runs the side once; its time in seconds, its peak memory in *kib and its
+ * processor time in *cpu. */
+static double run(const struct side* s, long* kib, double* cpu) {
   posix_spawn_file_actions_t acts;
   posix_spawn_file_actions_init(&acts);
   posix_spawn_file_actions_addopen(&acts, 0, s->input, O_RDONLY, 0);
@@ -62,6 +63,8 @@ static double run(const struct side* s, long* kib) {
     exit(1);
   }
   *kib = use.ru_maxrss;
+  *cpu = (double)(use.ru_utime.tv_sec + use.ru_stime.tv_sec) +
+         (double)(use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e6;
   return took;
 }
 
@@ -88,12 +91,13 @@ int main(int argc, char** argv) {
     }
   }
   long kib;
-  for (int k = 0; k < count; ++k) run(&sides[k], &kib);
+  double cpu;
+  for (int k = 0; k < count; ++k) run(&sides[k], &kib, &cpu);
   for (int r = 0; r < rounds; ++r) {
     for (int k = 0; k < count; ++k) {
       const struct side* s = &sides[(r + k) % count];
-      double took = run(s, &kib);
-      printf("%s\t%.9f\t%ld\n", s->name, took, kib);
+      double took = run(s, &kib, &cpu);
+      printf("%s\t%.9f\t%ld\t%.6f\n", s->name, took, kib, cpu);
     }
   }
   return 0;
