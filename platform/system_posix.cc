@@ -612,8 +612,8 @@ class PosixFiles : public Files {
     return MayWrite(*f);
   }
 
-  // The name's host path as it is written, with no look at the files: what
-  // the walk would start from and the parts it would look up.
+  // The name's host path as it is written, as a refusal names it, with no
+  // look at the files: where its links lead may not be the run's to tell.
   void Tell(std::string_view name, std::string_view reason) override {
     FlushConsoleBeforeFileCall();
     TakeDriveMap();

@@ -8,18 +8,13 @@ Settings SetupSettings;
 
 namespace {
 LoadReport last_load;
-bool found_unreadable = false;
 }  // namespace
 
-bool LoadSetupSettings() {
-  bool ok = LoadSettings(SettingsFilePath(), SetupSettings, &last_load);
-  found_unreadable = last_load.problem == LoadProblem::kUnreadable;
-  return ok;
-}
+bool LoadSetupSettings() { return LoadSettings(SettingsFilePath(), SetupSettings, &last_load); }
 
 const LoadReport& LastSetupLoad() { return last_load; }
 
-bool MaySaveSetupSettings() { return !found_unreadable; }
+bool MaySaveSetupSettings() { return last_load.problem != LoadProblem::kUnreadable; }
 
 bool SaveSetupSettings() {
   if (!MaySaveSetupSettings()) return false;
@@ -35,6 +30,6 @@ bool SaveSetupSettings() {
 
 bool SaveDefaultSetupSettings() {
   SetDefaults(SetupSettings);
-  found_unreadable = false;
+  last_load = LoadReport{};
   return SaveSettings(SettingsFilePath(), SetupSettings);
 }

@@ -473,6 +473,24 @@ TEST(RootReach, NothingOfRootsIsReachedThroughTheDoorAccount) {
        "orvecfg: {T}/" + kCfg + kLinkOut + "orvecfg: {T}/" + kCfg +
            ": could not be read, so it is not replaced; the answers cannot be saved\n",
        ""},
+      // The copy of a settings file that fails the check is refused the
+      // link, and the file is then not replaced.
+      {"INSTALL, ORVELT.BAK a link, ORVELT.CFG failing the check",
+       {"INSTALL"},
+       "",
+       std::string(kOrvelt) + "ORVELT.BAK",
+       "ORVELT.DAT",
+       Plant::kLink,
+       1,
+       "orvecfg: {T}/" + kCfg +
+           ": line 1 \"MAXGEMS = 30,000\": not a number: MAXGEMS takes a whole number from 0 "
+           "to 2000000000\norvecfg: {T}/" +
+           std::string(kOrvelt) + "ORVELT.BAK" + kLinkOut,
+       "",
+       [](const GameTree& t) {
+         t.Write(kCfg, "MAXGEMS = 30,000\r\n");
+         ASSERT_EQ(lchown(t.Host(kCfg).c_str(), kDoor, kDoorGroup), 0);
+       }},
       {"INSTALL, 3RDPARTY.DAT a link to a file of root's the account may only read",
        {"INSTALL"},
        "",
