@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "textio/line_scan.h"
 
@@ -32,6 +33,41 @@ void TakeBlocksWide(const char* p, std::size_t n, int page, std::size_t* ends, i
                     RunSearch* s);
 void TakeBlocksWidest(const char* p, std::size_t n, int page, std::size_t* ends, int most,
                       int* last, RunSearch* s);
+
+// In each form's own file, compiled for its instructions: a function of this
+// header's with external linkage would be one function, compiled for
+// whichever form the linker kept.
+namespace {
+
+// Ends the runs whose last lines end in the plain block at `at`, whose CRs
+// are `crs`, `count` of them, each two bytes past the CR of its last line
+// (Nth(crs, k) is the bit of the k-th CR); counts the rest of its lines into
+// the run after them. False once `most` runs are cut, c->end then past the
+// last.
+template <std::uint64_t (*Nth)(std::uint64_t, int)>
+[[gnu::always_inline]] inline bool EndRunsInBlock(RunSearch* c, std::size_t at, std::uint64_t crs,
+                                                  int count, int page, std::size_t* ends, int most,
+                                                  int* last) {
+  if (__builtin_expect(c->taken + count >= c->wanted, 0)) {
+    do {
+      std::uint64_t cr = Nth(crs, c->wanted - c->taken);
+      ends[c->runs++] = at + static_cast<std::size_t>(__builtin_ctzll(cr)) + 2;
+      *last = c->wanted;
+      count -= c->wanted - c->taken;
+      crs &= ~(cr | (cr - 1));
+      c->taken = 0;
+      c->wanted = page;
+      if (c->runs == most) {
+        c->end = ends[c->runs - 1];
+        return false;
+      }
+    } while (count >= c->wanted);
+  }
+  c->taken += count;
+  return true;
+}
+
+}  // namespace
 
 // Past the last line taken by blocks from `start` (a line start) up to i,
 // where block i - 1 was the last taken: the LF at i when that block ended in

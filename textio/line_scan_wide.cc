@@ -8,6 +8,17 @@
 
 #include "textio/line_scan_blocks.h"
 
+namespace {
+
+// The bit of the k-th set bit of `bits`: the bits before it cleared one by
+// one.
+std::uint64_t NthBit(std::uint64_t bits, int k) {
+  for (; k > 1; --k) bits &= bits - 1;
+  return bits & (~bits + 1);
+}
+
+}  // namespace
+
 // Takes whole 64-byte blocks from s->end, a line start, while each is plain:
 // every CR in it has an LF right after it, every LF after its first byte a CR
 // right before it (the LF of a CR that ends a block is the next block's first
@@ -25,9 +36,7 @@ void TakeBlocksWide(const char* p, std::size_t n, int page, std::size_t* ends, i
   const __m256i cr = _mm256_set1_epi8('\r');
   const __m256i lf = _mm256_set1_epi8('\n');
   const __m256i eof = _mm256_set1_epi8(kCtrlZ);
-  int runs = s->runs;
-  int taken = s->taken;
-  int wanted = s->wanted;
+  RunSearch c = *s;
   unsigned dry = 0;  // blocks in a row without a CR
   for (; i + 65 <= n; i += 64) {
     __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
@@ -46,31 +55,10 @@ void TakeBlocksWide(const char* p, std::size_t n, int page, std::size_t* ends, i
         static_cast<std::uint32_t>(_mm256_movemask_epi8(cr_low));
     dry = crs == 0 ? dry + 1 : 0;
     if (!_mm256_testz_si256(odd, odd) || dry == 3) break;
-    int count = __builtin_popcountll(crs);
-    if (__builtin_expect(taken + count >= wanted, 0)) {
-      // Runs end in this block: each two bytes past its last CR.
-      do {
-        std::uint64_t at = crs;
-        for (int k = wanted - taken; k > 1; --k) at &= at - 1;
-        at &= ~at + 1;
-        ends[runs++] = i + static_cast<std::size_t>(__builtin_ctzll(at)) + 2;
-        *last = wanted;
-        count -= wanted - taken;
-        crs &= ~(at | (at - 1));
-        taken = 0;
-        wanted = page;
-        if (runs == most) {
-          s->runs = runs;
-          s->taken = 0;
-          s->end = ends[runs - 1];
-          return;
-        }
-      } while (count >= wanted);
+    if (!EndRunsInBlock<NthBit>(&c, i, crs, __builtin_popcountll(crs), page, ends, most, last)) {
+      break;
     }
-    taken += count;
   }
-  s->runs = runs;
-  s->taken = taken;
-  s->wanted = wanted;
-  s->end = PastBlockLines(p, start, i);
+  if (c.runs < most) c.end = PastBlockLines(p, start, i);
+  *s = c;
 }

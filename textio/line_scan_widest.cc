@@ -30,6 +30,11 @@ Block Look(const char* p) {
   return Block{crs, (crs ^ lfs) | eofs};
 }
 
+// The bit of the k-th set bit of `bits`, deposited there in one step.
+std::uint64_t NthBit(std::uint64_t bits, int k) {
+  return _pdep_u64(std::uint64_t{1} << (k - 1), bits);
+}
+
 }  // namespace
 
 // Takes whole 64-byte blocks from s->end, a line start, while each is plain,
@@ -42,9 +47,7 @@ void TakeBlocksWidest(const char* p, std::size_t n, int page, std::size_t* ends,
   const std::size_t start = s->end;
   std::size_t i = start;
   if (i + 65 > n || p[i] == '\n') return;  // a line start with an LF is no plain line
-  int runs = s->runs;
-  int taken = s->taken;
-  int wanted = s->wanted;
+  RunSearch c = *s;
   unsigned dry = 0;  // blocks in a row without a CR
   for (; i + 65 <= n; i += 64) {
     Block b = Look(p + i);
@@ -55,29 +58,10 @@ void TakeBlocksWidest(const char* p, std::size_t n, int page, std::size_t* ends,
       continue;
     }
     dry = 0;
-    int count = __builtin_popcountll(crs);
-    if (__builtin_expect(taken + count >= wanted, 0)) {
-      // Runs end in this block: each two bytes past the CR of its last line.
-      do {
-        std::uint64_t cr = _pdep_u64(std::uint64_t{1} << (wanted - taken - 1), crs);
-        ends[runs++] = i + static_cast<std::size_t>(__builtin_ctzll(cr)) + 2;
-        *last = wanted;
-        count -= wanted - taken;
-        crs &= ~(cr | (cr - 1));
-        taken = 0;
-        wanted = page;
-        if (runs == most) {
-          s->runs = runs;
-          s->taken = 0;
-          s->end = ends[runs - 1];
-          return;
-        }
-      } while (count >= wanted);
+    if (!EndRunsInBlock<NthBit>(&c, i, crs, __builtin_popcountll(crs), page, ends, most, last)) {
+      break;
     }
-    taken += count;
   }
-  s->runs = runs;
-  s->taken = taken;
-  s->wanted = wanted;
-  s->end = PastBlockLines(p, start, i);
+  if (c.runs < most) c.end = PastBlockLines(p, start, i);
+  *s = c;
 }
