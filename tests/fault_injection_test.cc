@@ -3,7 +3,9 @@
 // later call failing too, for k = 1, 2, ... until a run reaches no fault.
 // After every run each file holds its old bytes or the complete new ones,
 // no temporary file is left, and the console and exit code are one of the
-// job's outcomes, consistent with what happened to the files. A folder that
+// job's outcomes, consistent with what happened to the files, and an
+// ORVELT.CFG that fails the check is never replaced without its copy in
+// ORVELT.BAK. A folder that
 // cannot be flushed after a rename changes nothing: the run is the clean one.
 #include <gtest/gtest.h>
 
@@ -19,6 +21,8 @@
 
 namespace orvtest {
 namespace {
+
+const std::string kBak = std::string(kOrvelt) + "ORVELT.BAK";
 
 // A file's state after a run, compared with before and with a clean run.
 enum class Is { kOld, kNew, kEither };
@@ -38,7 +42,7 @@ struct Files {
 
 Files Snapshot(const GameTree& tree) {
   Files f;
-  for (const std::string& rel : {kCfg, kDat, kList, kNews}) {
+  for (const std::string& rel : {kCfg, kDat, kList, kNews, kBak}) {
     f.bytes[rel] = tree.Exists(rel) ? tree.Read(rel) : std::string("<missing>");
   }
   f.orvelt = tree.List(kOrvelt);
@@ -133,9 +137,13 @@ Counts Exercise(const Job& job) {
           job.name + ", fault at call " + std::to_string(k) + (persistent ? " and after" : " only");
 
       // Files: old or complete new bytes; the news grows by its two lines or not at all.
-      for (const std::string& rel : {kCfg, kDat, kList}) {
+      for (const std::string& rel : {kCfg, kDat, kList, kBak}) {
         EXPECT_TRUE(Matches(Is::kEither, after.bytes[rel], before.bytes[rel], clean.bytes[rel]))
             << where << ": " << rel << " holds " << after.bytes[rel];
+      }
+      // The clean run keeps a copy of ORVELT.CFG: no run replaces it without.
+      if (clean.bytes[kBak] != before.bytes[kBak] && after.bytes[kCfg] != before.bytes[kCfg]) {
+        EXPECT_EQ(after.bytes[kBak], clean.bytes[kBak]) << where << ": replaced with no copy";
       }
       const std::string& news = after.bytes[kNews];
       EXPECT_TRUE(news == before.bytes[kNews] || news == clean.bytes[kNews])
@@ -207,13 +215,19 @@ TEST(FaultInjection, Defaults) {
   RecordProperty("fault_points", c.points);
 }
 
-// With ORVELT.CFG in place, and without it (written first by INSTALL).
+// With ORVELT.CFG in place, without it (written first by INSTALL), and
+// with one that fails the check (kept in ORVELT.BAK, over an older copy,
+// then written).
 TEST(FaultInjection, Install) {
   int points = 0;
-  for (bool settings : {true, false}) {
-    Job job{settings ? "INSTALL with ORVELT.CFG" : "INSTALL without ORVELT.CFG",
+  const std::string faulty = HandMadeCfg() + "MAXGEMS = 30,000\r\n";
+  for (const std::string& settings : {HandMadeCfg(), std::string(), faulty}) {
+    Job job{settings.empty()     ? "INSTALL without ORVELT.CFG"
+            : settings == faulty ? "INSTALL with an ORVELT.CFG that fails the check"
+                                 : "INSTALL with ORVELT.CFG",
             [settings](const GameTree& t) {
-              if (settings) t.Write(kCfg, HandMadeCfg());
+              if (!settings.empty()) t.Write(kCfg, settings);
+              t.Write(kBak, "an older copy\r\n");
               t.Write(kList, OtherModules(100));
               t.Write(kNews, "Today's news\r\n");
             },
