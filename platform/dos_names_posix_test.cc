@@ -186,6 +186,7 @@ TEST(DosNameToHost, DrivesCaseAndNewNames) {
 TEST(DosNameToHost, OwnFoldersWin) {
   orvtest::GameTree tree;  // its DOORS/LORD/IGMS/ORVELT/ is the upper-case sibling
   tree.Write("doors/Lord/igms/orvelt/orvecfg", "x");
+  tree.MakeFolder("doors/Lord/igms/ORVELT");
   tree.Write("DOORS/LORD/3RDPARTY.DAT", "x");
   tree.Write("doors/Lord/3rdparty.dat", "x");
   const std::string r = tree.root();
@@ -229,6 +230,7 @@ TEST(DosNameToHost, OwnFoldersWin) {
       {HostPathToDos(r + "/doors/Lord/igms/orvelt/", ParseDriveMap("")) + "ORVELT.CFG",
        r + "/doors/Lord/igms/orvelt/ORVELT.CFG"},
       {"\\etc\\hostname", "/etc/hostname"},
+      {"\\", "/"},
   };
   for (const Case& c : cases) {
     std::string host;
