@@ -31,9 +31,15 @@ const std::string kCannotWrite = "Cannot write " + kDosList + ".\r\n";
 const std::string kEdit = "C\n" + std::string(33, '\n') + "Q\n";
 const std::string kBak = std::string(kOrvelt) + "ORVELT.BAK";
 
-// A line on standard error about the file `rel` of the tree at `root`.
-std::string Told(const std::string& root, const std::string& rel, const std::string& reason) {
-  return "orvecfg: " + root + "/" + rel + ": " + reason + "\n";
+// Lines on standard error, each about a file of the tree, by its path
+// from the tree's root, and the reason given.
+using Lines = std::vector<std::pair<std::string, std::string>>;
+
+std::string Told(const std::string& root, const Lines& lines) {
+  std::string out;
+  for (const auto& [rel, reason] : lines)
+    out += "orvecfg: " + root + "/" + rel + ": " + reason + "\n";
+  return out;
 }
 
 // The menu's editor as it shows itself when every answer is Enter, over the
@@ -57,8 +63,7 @@ struct Case {
   rlim_t size_limit;  // RLIMIT_FSIZE of the run
   int code;
   std::string out;
-  // Standard error, from the tree's root.
-  std::function<std::string(const std::string& root)> err;
+  Lines err;
 };
 
 TEST(FailureReasons, TheReadOnlyRuleAndTheSystemsLimitsAreNamed) {
@@ -84,7 +89,7 @@ TEST(FailureReasons, TheReadOnlyRuleAndTheSystemsLimitsAreNamed) {
        RLIM_INFINITY,
        1,
        "",
-       [](const std::string& root) { return Told(root, kCfg, "read-only"); }},
+       {{kCfg, "read-only"}}},
       {"INSTALL, 3RDPARTY.DAT read-only",
        read_only(kList, kOthers),
        {"INSTALL"},
@@ -92,7 +97,7 @@ TEST(FailureReasons, TheReadOnlyRuleAndTheSystemsLimitsAreNamed) {
        RLIM_INFINITY,
        1,
        kCannotWrite,
-       [](const std::string& root) { return Told(root, kList, "read-only"); }},
+       {{kList, "read-only"}}},
       {"INSTALL, LOGNOW.TXT read-only: the install stands",
        read_only(kNews, "news\r\n"),
        {"INSTALL"},
@@ -100,7 +105,7 @@ TEST(FailureReasons, TheReadOnlyRuleAndTheSystemsLimitsAreNamed) {
        RLIM_INFINITY,
        0,
        kAdded,
-       [](const std::string& root) { return Told(root, kNews, "read-only"); }},
+       {{kNews, "read-only"}}},
       {"menu R, ORVELT.DAT read-only",
        read_only(kDat, "players"),
        {},
@@ -108,7 +113,7 @@ TEST(FailureReasons, TheReadOnlyRuleAndTheSystemsLimitsAreNamed) {
        RLIM_INFINITY,
        0,
        no_reset,
-       [](const std::string& root) { return Told(root, kDat, "read-only"); }},
+       {{kDat, "read-only"}}},
       {"menu C, ORVELT.CFG read-only",
        read_only(kCfg, DefaultCfg()),
        {},
@@ -116,10 +121,7 @@ TEST(FailureReasons, TheReadOnlyRuleAndTheSystemsLimitsAreNamed) {
        RLIM_INFINITY,
        0,
        EditorWalk("Could not write ORVELT.CFG!\r\n"),
-       [](const std::string& root) {
-         return Told(root, kCfg, "read-only; the answers cannot be saved") +
-                Told(root, kCfg, "read-only");
-       }},
+       {{kCfg, "read-only; the answers cannot be saved"}, {kCfg, "read-only"}}},
       {"DEFAULTS beyond the file size limit",
        [](const GameTree&) {},
        {"DEFAULTS"},
@@ -127,7 +129,7 @@ TEST(FailureReasons, TheReadOnlyRuleAndTheSystemsLimitsAreNamed) {
        100,
        1,
        "",
-       [](const std::string& root) { return Told(root, kCfg, std::strerror(EFBIG)); }},
+       {{kCfg, std::strerror(EFBIG)}}},
       {"INSTALL beyond the file size limit",
        [](const GameTree& t) {
          t.Write(kCfg, DefaultCfg());
@@ -138,7 +140,7 @@ TEST(FailureReasons, TheReadOnlyRuleAndTheSystemsLimitsAreNamed) {
        kOthers.size() + 10,
        1,
        kCannotWrite,
-       [](const std::string& root) { return Told(root, kList, std::strerror(EFBIG)); }},
+       {{kList, std::strerror(EFBIG)}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -153,7 +155,7 @@ TEST(FailureReasons, TheReadOnlyRuleAndTheSystemsLimitsAreNamed) {
     });
     EXPECT_EQ(r.code, c.code);
     EXPECT_EQ(r.out, c.out);
-    EXPECT_EQ(r.err, c.err(tree.root()));
+    EXPECT_EQ(r.err, Told(tree.root(), c.err));
     std::vector<std::string> after;
     for (const std::string& rel : {kCfg, kList, kNews, kDat}) after.push_back(tree.Read(rel));
     if (c.out != kAdded) {
@@ -174,7 +176,7 @@ TEST(FailureReasons, TheEditorTellsAheadOfItsQuestionsThatTheAnswersWillBeLost) 
   const std::string drives = "C=" + tree.root();
   Ran r = RunCommand({"sh", "-c", "exec \"$0\" 2>&1", program}, kEdit, drives.c_str(), tree.root());
   const std::string first = MenuScreen() +
-                            Told(tree.root(), kCfg, "read-only; the answers cannot be saved") +
+                            Told(tree.root(), {{kCfg, "read-only; the answers cannot be saved"}}) +
                             "\r\nPress Enter to keep a value.";
   EXPECT_EQ(r.out.substr(0, first.size()), first);
   EXPECT_EQ(r.code, 0);
@@ -241,7 +243,7 @@ struct MountedCase {
   std::string input;
   int code;
   std::string out;
-  std::function<std::string(const std::string& root)> err;
+  Lines err;
   std::string cfg_after, list_after;
 };
 
@@ -263,7 +265,7 @@ TEST(FailureReasons, AFullFileSystemAndAFullOverlayAreNamed) {
        "",
        1,
        "",
-       [&](const std::string& root) { return Told(root, kCfg, nospace); },
+       {{kCfg, nospace}},
        "",
        kOthers},
       {"DEFAULTS over a hand's file, a full file system",
@@ -273,7 +275,7 @@ TEST(FailureReasons, AFullFileSystemAndAFullOverlayAreNamed) {
        "",
        1,
        "",
-       [&](const std::string& root) { return Told(root, kCfg, nospace); },
+       {{kCfg, nospace}},
        HandMadeCfg(),
        kOthers},
       {"INSTALL, a full file system",
@@ -283,7 +285,7 @@ TEST(FailureReasons, AFullFileSystemAndAFullOverlayAreNamed) {
        "",
        1,
        kCannotWrite,
-       [&](const std::string& root) { return Told(root, kList, nospace); },
+       {{kList, nospace}},
        DefaultCfg(),
        kOthers},
       {"UNINSTALL, a full file system",
@@ -293,7 +295,7 @@ TEST(FailureReasons, AFullFileSystemAndAFullOverlayAreNamed) {
        "",
        1,
        kCannotWrite,
-       [&](const std::string& root) { return Told(root, kList, nospace); },
+       {{kList, nospace}},
        DefaultCfg(),
        installed},
       {"menu C, a full file system",
@@ -303,7 +305,7 @@ TEST(FailureReasons, AFullFileSystemAndAFullOverlayAreNamed) {
        kEdit,
        0,
        EditorWalk("Could not write ORVELT.CFG!\r\n"),
-       [&](const std::string& root) { return Told(root, kCfg, nospace); },
+       {{kCfg, nospace}},
        DefaultCfg(),
        kOthers},
       {"INSTALL, a file that fails the check, a full file system: no copy, no save",
@@ -313,12 +315,10 @@ TEST(FailureReasons, AFullFileSystemAndAFullOverlayAreNamed) {
        "",
        1,
        "",
-       [&](const std::string& root) {
-         return Told(root, kCfg,
-                     "line 1 \"MAXGEMS = 30,000\": not a number: MAXGEMS takes a whole number "
-                     "from 0 to 2000000000") +
-                Told(root, kBak, nospace);
-       },
+       {{kCfg,
+         "line 1 \"MAXGEMS = 30,000\": not a number: MAXGEMS takes a whole number from 0 to "
+         "2000000000"},
+        {kBak, nospace}},
        faulty,
        kOthers},
       {"INSTALL, a full overlay",
@@ -328,7 +328,7 @@ TEST(FailureReasons, AFullFileSystemAndAFullOverlayAreNamed) {
        "",
        1,
        kCannotWrite,
-       [&](const std::string& root) { return Told(root, kList, nospace); },
+       {{kList, nospace}},
        DefaultCfg(),
        kOthers},
       {"UNINSTALL, a full overlay",
@@ -338,7 +338,7 @@ TEST(FailureReasons, AFullFileSystemAndAFullOverlayAreNamed) {
        "",
        1,
        kCannotWrite,
-       [&](const std::string& root) { return Told(root, kList, nospace); },
+       {{kList, nospace}},
        DefaultCfg(),
        installed},
       {"UNINSTALL, a full overlay, nothing to remove",
@@ -348,7 +348,7 @@ TEST(FailureReasons, AFullFileSystemAndAFullOverlayAreNamed) {
        "",
        0,
        "The orvelt is not in " + kDosList + ".\r\n",
-       [](const std::string&) { return std::string(); },
+       {},
        DefaultCfg(),
        kOthers},
   };
@@ -360,7 +360,7 @@ TEST(FailureReasons, AFullFileSystemAndAFullOverlayAreNamed) {
     if (!m.mounted) GTEST_SKIP() << "no mount namespace with tmpfs and overlay here: " << m.ran.err;
     EXPECT_EQ(m.ran.code, c.code);
     EXPECT_EQ(m.ran.out, c.out);
-    EXPECT_EQ(m.ran.err, c.err(tree.root()));
+    EXPECT_EQ(m.ran.err, Told(tree.root(), c.err));
     EXPECT_EQ(tree.Read("AFTER/" + kCfg.substr(6)), c.cfg_after);
     EXPECT_EQ(tree.Read("AFTER/" + kList.substr(6)), c.list_after);
     for (const char* folder : {"AFTER/LORD/", "AFTER/LORD/IGMS/ORVELT/"}) {
