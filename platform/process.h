@@ -29,6 +29,11 @@ class Process {
   // drives, will not find.
   virtual bool DrivesMapped() { return true; }
   virtual bool DriveHolds(std::string_view /*dos_name*/) { return true; }
+  // Whether the program may go on: false when it runs as root and its own
+  // file, or a folder on the way to it, may be written by another account,
+  // which could put a program of its own in its place; it then says so on
+  // standard error. Asked first of all.
+  virtual bool TrustedAsRoot() { return true; }
   // One line on standard error for the operator, apart from the console.
   virtual void Tell(std::string_view line) = 0;
   // The one large block reserved at start; null when it can't be had.

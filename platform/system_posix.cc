@@ -380,9 +380,11 @@ class PosixFiles : public Files {
       ActAs as(ids);
       rc = !as.ok() ? EPERM
                     : KeepAttributes(fd, f->lock, f->lock >= 0 ? std::string() : PathOf(*f), f->st);
-    } else if (ids.no_owner && fchown(fd, folder.st.st_uid, static_cast<gid_t>(-1)) != 0) {
+    } else if (ids.no_owner && (folder.st.st_mode & S_ISVTX) == 0 &&
+               fchown(fd, folder.st.st_uid, static_cast<gid_t>(-1)) != 0) {
       // A new file in a folder of root's that others may write is root's,
-      // as the folder is.
+      // as the folder is; in a sticky one it stays the ids' own, which
+      // alone may rename it there.
       rc = LastError();
     }
     if (rc != 0) {
@@ -768,6 +770,51 @@ class PosixProcess : public Process {
   }
 
   void Tell(std::string_view line) override { ReportOnStderr(std::string(line)); }
+
+  // The running file as /proc shows it, and each folder from / down to it:
+  // another account that may write one of them could have put its own
+  // program there, which root would run.
+  bool TrustedAsRoot() override {
+    if (geteuid() != 0) return true;
+    char buf[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    std::string self = n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : HostProgramPath();
+    if (self.empty() || self[0] != '/') {
+      ReportOnStderr("the program's own file cannot be found; not run as root");
+      return false;
+    }
+    // Each part is looked up in the folder before it, found as a path only.
+    int fd = open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    for (std::size_t end = 0;;) {
+      std::string at = end == 0 ? std::string(1, '/') : self.substr(0, end);
+      bool folder = end != self.size();
+      struct stat st;
+      if (fd < 0 || fstat(fd, &st) != 0) {
+        ReportOnStderr(at + ": " + std::strerror(errno) + "; not run as root");
+        if (fd >= 0) close(fd);
+        return false;
+      }
+      std::string who = OtherWriter(FdPath(fd), st, folder);
+      if (!who.empty()) {
+        ReportOnStderr(at + ": " + who + " may write " + (folder ? "in it" : "it") +
+                       "; a program another account may change is not run as root (run " +
+                       ORVECFG_INSTALLED_BINDIR + "/orvecfg by its name in the orvelt folder)");
+        close(fd);
+        return false;
+      }
+      if (!folder) {
+        close(fd);
+        return true;
+      }
+      std::size_t next = self.find('/', end + 1);
+      if (next == std::string::npos) next = self.size();
+      std::string part = self.substr(end + 1, next - end - 1);
+      int in = openat(fd, part.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+      close(fd);
+      fd = in;
+      end = next;
+    }
+  }
 
   // A block mapped straight from the system; a released one is kept for
   // the next reservation of its size: see bench/README.md, "The kept block".

@@ -139,55 +139,17 @@ bool AsRoot() { return Me() == 0; }
 constexpr uid_t kNoUser = 65534;
 constexpr gid_t kNoGroup = 65534;
 
-// Who the access ACL of a folder lets write it, beside its owner: its own
-// group, and the first named user and group. `present` is false without
-// an ACL, when the mode bits tell it all.
-struct AclWriters {
-  bool present = false;
-  bool group = false;
-  uid_t user = 0;  // 0: none
-  gid_t named_group = 0;
-};
-
 std::uint32_t Little(const unsigned char* p, int n) {
   std::uint32_t v = 0;
   for (int i = n - 1; i >= 0; --i) v = v << 8 | p[i];
   return v;
 }
 
-// The ACL as the system keeps it in system.posix_acl_access: a 4-byte
-// version (2), then entries of a 2-byte tag, 2-byte permissions and 4-byte
-// id, little-endian. Named entries and the owning group's count only
-// through the mask.
-AclWriters ReadAclWriters(const Folder& folder) {
-  AclWriters w;
-  unsigned char buf[1024];
-  std::string path = FdPath(folder.fd);
-  ssize_t n = getxattr(path.c_str(), "system.posix_acl_access", buf, sizeof buf);
-  if (n < 4 || Little(buf, 4) != 2) return w;
-  enum : unsigned { kUser = 0x02, kGroupObj = 0x04, kGroup = 0x08, kMask = 0x10 };
-  unsigned mask = 7;
-  for (ssize_t at = 4; at + 8 <= n; at += 8) {
-    if (Little(buf + at, 2) == kMask) mask = Little(buf + at + 2, 2);
-  }
-  w.present = true;
-  for (ssize_t at = 4; at + 8 <= n; at += 8) {
-    unsigned tag = Little(buf + at, 2);
-    bool writes = (Little(buf + at + 2, 2) & mask & 2) != 0;
-    std::uint32_t id = Little(buf + at + 4, 4);
-    if (!writes) continue;
-    if (tag == kGroupObj) w.group = true;
-    if (tag == kUser && id != 0 && w.user == 0) w.user = id;
-    if (tag == kGroup && id != 0 && w.named_group == 0) w.named_group = id;
-  }
-  return w;
-}
-
 // The ids of the account that may write `folder`, or the run's own.
 Ids FolderIds(const Folder& folder) {
   const struct stat& st = folder.st;
   AclWriters acl;
-  if ((st.st_mode & S_IWGRP) != 0) acl = ReadAclWriters(folder);
+  if ((st.st_mode & S_IWGRP) != 0) acl = ReadAclWriters(FdPath(folder.fd));
   bool group_writes = acl.present ? acl.group : (st.st_mode & S_IWGRP) != 0;
   Ids ids;
   ids.uid = kNoUser;
@@ -235,6 +197,47 @@ Found::~Found() {
 }
 
 std::string FdPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+// The ACL as the system keeps it in system.posix_acl_access: a 4-byte
+// version (2), then entries of a 2-byte tag, 2-byte permissions and 4-byte
+// id, little-endian. Named entries and the owning group's count only
+// through the mask.
+AclWriters ReadAclWriters(const std::string& path) {
+  AclWriters w;
+  unsigned char buf[1024];
+  ssize_t n = getxattr(path.c_str(), "system.posix_acl_access", buf, sizeof buf);
+  if (n < 4 || Little(buf, 4) != 2) return w;
+  enum : unsigned { kUser = 0x02, kGroupObj = 0x04, kGroup = 0x08, kMask = 0x10 };
+  unsigned mask = 7;
+  for (ssize_t at = 4; at + 8 <= n; at += 8) {
+    if (Little(buf + at, 2) == kMask) mask = Little(buf + at + 2, 2);
+  }
+  w.present = true;
+  for (ssize_t at = 4; at + 8 <= n; at += 8) {
+    unsigned tag = Little(buf + at, 2);
+    bool writes = (Little(buf + at + 2, 2) & mask & 2) != 0;
+    std::uint32_t id = Little(buf + at + 4, 4);
+    if (!writes) continue;
+    if (tag == kGroupObj) w.group = true;
+    if (tag == kUser && id != 0 && w.user == 0) w.user = id;
+    if (tag == kGroup && id != 0 && w.named_group == 0) w.named_group = id;
+  }
+  return w;
+}
+
+std::string OtherWriter(const std::string& path, const struct stat& st, bool folder) {
+  if (st.st_uid != 0) return "user " + std::to_string(st.st_uid);
+  // In a sticky folder nobody else may take root's entries away.
+  if (folder && (st.st_mode & S_ISVTX) != 0) return "";
+  AclWriters acl;
+  if ((st.st_mode & S_IWGRP) != 0) acl = ReadAclWriters(path);
+  bool group_writes = acl.present ? acl.group : (st.st_mode & S_IWGRP) != 0;
+  if (group_writes && st.st_gid != 0) return "group " + std::to_string(st.st_gid);
+  if (acl.user != 0) return "user " + std::to_string(acl.user);
+  if (acl.named_group != 0) return "group " + std::to_string(acl.named_group);
+  if ((st.st_mode & S_IWOTH) != 0) return "every user";
+  return "";
+}
 
 ActAs::ActAs(const Ids& ids) : on_(!ids.own) {
   if (!on_) return;

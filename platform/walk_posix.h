@@ -176,6 +176,23 @@ std::string RefusalWhy(const Ids& ids, const std::string& host, const std::strin
 // the group is: under an ACL it is the mask of every named entry's rights.
 bool OnlyOwnersWrite(const struct stat& dir);
 
+// Who the access ACL of a file or folder lets write it, beside its owner:
+// its own group, and the first named user and group (0: none). `present`
+// is false without an ACL, when the mode bits tell it all.
+struct AclWriters {
+  bool present = false;
+  bool group = false;
+  uid_t user = 0;
+  gid_t named_group = 0;
+};
+AclWriters ReadAclWriters(const std::string& path);
+
+// An account other than root that may change the file or folder at `path`,
+// whose status is `st`: "user <uid>", "group <gid>", "every user", or ""
+// for none. A group of root's counts as root; in a sticky folder only its
+// owner may take root's entries away.
+std::string OtherWriter(const std::string& path, const struct stat& st, bool folder);
+
 // "/proc/self/fd/<fd>": the open file itself, for a call that takes a path.
 std::string FdPath(int fd);
 

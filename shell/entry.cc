@@ -71,6 +71,7 @@ int Run(const std::vector<std::string_view>& words) {
 }  // namespace
 
 int RunProgram(const std::vector<std::string_view>& words) {
+  if (!platform::Proc().TrustedAsRoot()) return kExitFailed;
   platform::FileSys().ExpectNames({kSettingsFileName, kSettingsCopyFileName, kGameDataFileName,
                                    kActivityLogFileName, kModuleListFileName, kNewsFileName});
   platform::FileSys().NewJob();

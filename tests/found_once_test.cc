@@ -4,6 +4,7 @@
 // entries are read at most once. Seen in the system calls of the real
 // program, traced.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <map>
@@ -114,9 +115,16 @@ TEST(FoundOnce, EachFileIsLookedUpOnceAndEachFolderReadOnce) {
     if (!t.traced) GTEST_SKIP() << "no process may trace its child here";
     ASSERT_TRUE(t.ok);
     ASSERT_EQ(t.code, 0) << Listed(t);
+    // As root, the program first looks at each folder on the way to its own
+    // file, to see that no other account may change it: once, by an open
+    // in the folder before it.
+    const std::string program = tree.Host(std::string(kOrvelt) + std::string(kProgram));
     for (const auto& [rel, words] : c.look_ups) {
       const std::string path = rel.empty() ? tree.root() : tree.Host(rel);
-      EXPECT_EQ(LookUps(t, path), words) << rel << "\n" << Listed(t);
+      bool on_the_way = program.compare(0, path.size() + 1, path + "/") == 0;
+      std::string want =
+          geteuid() == 0 && on_the_way ? "open" + (words.empty() ? "" : " " + words) : words;
+      EXPECT_EQ(LookUps(t, path), want) << rel << "\n" << Listed(t);
     }
     std::vector<std::string> listed;
     for (const std::string& folder : c.listed) listed.push_back(tree.Host(folder));

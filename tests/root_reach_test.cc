@@ -75,18 +75,60 @@ bool CanDropIds() {
   return geteuid() == 0 && AsDoor([] { return true; });
 }
 
-// Runs the tree's program with drive C mapped to `drive_c` (the tree's root
-// when empty), as root or as the door account, under umask 022.
+// A copy of the program in a folder of root's, as a package installs it:
+// root runs no program that the door account could change.
+class Installed {
+ public:
+  Installed() {
+    char pattern[] = "/tmp/orvbin.XXXXXX";
+    if (mkdtemp(pattern) == nullptr) return;
+    folder_ = pattern;
+    chmod(folder_.c_str(), 0755);
+    GameTree source;
+    fs::copy_file(source.Host(std::string(kOrvelt) + std::string(kProgram)), Program());
+    chmod(Program().c_str(), 0755);
+  }
+  ~Installed() {
+    std::error_code ec;
+    if (!folder_.empty()) fs::remove_all(folder_, ec);
+  }
+  Installed(const Installed&) = delete;
+  Installed& operator=(const Installed&) = delete;
+  const std::string& folder() const { return folder_; }
+  std::string Program() const { return folder_ + "/" + std::string(kProgram); }
+
+ private:
+  std::string folder_;
+};
+
+const Installed& InstalledProgram() {
+  static const Installed installed;
+  return installed;
+}
+
+// Runs `command` with drive C mapped to `drive_c` (the tree's root when
+// empty) in the tree's orvelt folder below it, as root or as the door
+// account, under umask 022 and a generous alarm.
+// `bin` is PATH, the installed copy's folder when empty.
+Ran RunIn(const GameTree& tree, const std::vector<std::string>& command, const std::string& input,
+          bool as_door = false, const std::string& drive_c = "", const std::string& bin = "") {
+  std::string root = drive_c.empty() ? tree.root() : drive_c;
+  const std::string path = bin.empty() ? InstalledProgram().folder() : bin;
+  return RunCommand(command, input, ("C=" + root).c_str(), root + "/" + std::string(kOrvelt),
+                    path.c_str(), [as_door] {
+                      umask(022);
+                      if (as_door && !BecomeDoor()) _exit(124);
+                      alarm(20);
+                    });
+}
+
+// Runs the installed program by its name, in the tree's orvelt folder,
+// which it then works in.
 Ran RunJob(const GameTree& tree, const std::vector<std::string>& args, const std::string& input,
            bool as_door = false, const std::string& drive_c = "") {
-  std::string root = drive_c.empty() ? tree.root() : drive_c;
-  std::vector<std::string> command{tree.Host(std::string(kOrvelt) + std::string(kProgram))};
+  std::vector<std::string> command{std::string(kProgram)};
   command.insert(command.end(), args.begin(), args.end());
-  return RunCommand(command, input, ("C=" + root).c_str(), root, nullptr, [as_door] {
-    umask(022);
-    if (as_door && !BecomeDoor()) _exit(124);
-    alarm(20);
-  });
+  return RunIn(tree, command, input, as_door, drive_c);
 }
 
 // Gives the whole tree to the door account.
@@ -253,11 +295,9 @@ void LordFolderGroups(const GameTree& tree) {
   }
 }
 
-// The LORD folder root's, 0755, with an ACL that lets the door account
-// write in it as a named user, as `setfacl -m u:<door>:rwx` gives.
-void LordFolderAcl(const GameTree& tree) {
-  const std::string folder = tree.Host(kLord);
-  ASSERT_EQ(lchown(folder.c_str(), 0, 0), 0);
+// Lets the door account write the file or folder `path` as a named user of
+// its ACL, as `setfacl -m u:<door>:rwx` does.
+void GrantDoorByAcl(const std::string& path) {
   // system.posix_acl_access: version 2, then tag, permissions and id of
   // each entry, little-endian, in the order of their tags.
   std::string acl;
@@ -273,8 +313,15 @@ void LordFolderAcl(const GameTree& tree) {
     put(e[1], 2);
     put(e[2], 4);
   }
-  ASSERT_EQ(setxattr(folder.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0), 0)
+  ASSERT_EQ(setxattr(path.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0), 0)
       << std::strerror(errno);
+}
+
+// The LORD folder root's, 0755, with an ACL that lets the door account
+// write in it.
+void LordFolderAcl(const GameTree& tree) {
+  ASSERT_EQ(lchown(tree.Host(kLord).c_str(), 0, 0), 0);
+  GrantDoorByAcl(tree.Host(kLord));
 }
 
 // `s` with {R} for root's folder and {T} for the tree's root.
@@ -767,27 +814,23 @@ long PeakKib(pid_t pid) {
   return 0;
 }
 
-// The door account fills the LORD folder with 100,000 long names beside a
-// 3rdparty.dat in lower case, which root's INSTALL finds by reading the
-// folder: what the run keeps of the listing does not grow with the folder.
+// A LORD folder of 100,000 long names beside a 3rdparty.dat in lower case,
+// which INSTALL finds by reading the folder: what the run keeps of the
+// listing does not grow with the folder. (The traced program is the tree's
+// own copy, so the tree stays root's: root would not run a copy the door
+// account could change.)
 TEST(RootReach, AFolderOfManyNamesIsListedInBoundedMemory) {
-  if (!CanDropIds())
-    GTEST_SKIP() << "ids cannot be dropped here: the door account's cases are skipped";
   GameTree tree;
   tree.Write(std::string(kLord) + "3rdparty.dat", kOthers);
-  GiveToDoor(tree);
   const std::string lord = tree.Host(kLord);
-  ASSERT_TRUE(AsDoor([&lord] {
-    std::string name(200, 'x');
-    for (int k = 0; k < 100000; ++k) {
-      std::string digits = std::to_string(k);
-      name.replace(0, digits.size(), digits);
-      int fd = open((lord + name).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-      if (fd < 0) return false;
-      close(fd);
-    }
-    return true;
-  }));
+  std::string name(200, 'x');
+  for (int k = 0; k < 100000; ++k) {
+    std::string digits = std::to_string(k);
+    name.replace(0, digits.size(), digits);
+    int fd = open((lord + name).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE(fd, 0) << std::strerror(errno);
+    close(fd);
+  }
   long peak = 0;
   Trace t = TraceProgram(tree, {"INSTALL"}, nullptr, [&peak](pid_t pid, const NamedCall&) {
     peak = std::max(peak, PeakKib(pid));
@@ -797,6 +840,103 @@ TEST(RootReach, AFolderOfManyNamesIsListedInBoundedMemory) {
   EXPECT_EQ(tree.Read(std::string(kLord) + "3rdparty.dat"), InstalledList());
   EXPECT_GT(peak, 0);
   EXPECT_LT(peak, 8 * 1024) << "KiB at the peak";
+}
+
+// Root runs no program that another account may change, nor one in a
+// folder that another account may write on the way to it (the door account
+// could have put its own program there): it says which and refuses, exit
+// code 1 for a command word, and the menu does not start. A sticky folder
+// of root's, which nobody else may take root's program out of, is no such
+// folder.
+TEST(RootReach, AProgramAnotherAccountMayChangeIsNotRunAsRoot) {
+  if (!CanDropIds())
+    GTEST_SKIP() << "ids cannot be dropped here: the door account's cases are skipped";
+  const std::string tail = "; a program another account may change is not run as root (run " +
+                           std::string(ORVECFG_INSTALLED_BINDIR) +
+                           "/orvecfg by its name in the orvelt folder)\n";
+  struct Copy {
+    std::string name;
+    std::vector<std::string> args;  // none: the menu, left with Q
+    // Puts the program somewhere (the tree given to the door account, the
+    // copy at R/BIN/orvecfg of root's); gives its folder, which PATH names.
+    std::function<std::string(const GameTree&, const RootPlace&)> place;
+    std::string err;  // {T}: the tree, {R}: root's folder; "" when it runs
+  };
+  auto bin = [](const RootPlace& p, mode_t folder, mode_t file) {
+    mkdir(p.Path("BIN").c_str(), 0755);
+    chmod(p.Path("BIN").c_str(), folder);
+    fs::copy_file(InstalledProgram().Program(), p.Path("BIN/orvecfg"));
+    chmod(p.Path("BIN/orvecfg").c_str(), file);
+    return p.Path("BIN");
+  };
+  auto tree_copy = [](const GameTree& t, const RootPlace&) {
+    GiveToDoor(t);
+    return t.Host(kOrvelt);
+  };
+  const Copy cases[] = {
+      {"INSTALL, the tree's own copy, the tree the door account's",
+       {"INSTALL"},
+       tree_copy,
+       "orvecfg: {T}: user 4321 may write in it" + tail},
+      {"the menu, the tree's own copy, the tree the door account's",
+       {},
+       tree_copy,
+       "orvecfg: {T}: user 4321 may write in it" + tail},
+      {"DEFAULTS, root's copy owned by the door account",
+       {"DEFAULTS"},
+       [&bin](const GameTree&, const RootPlace& p) {
+         std::string folder = bin(p, 0755, 0755);
+         lchown(p.Path("BIN/orvecfg").c_str(), kDoor, kDoorGroup);
+         return folder;
+       },
+       "orvecfg: {R}/BIN/orvecfg: user 4321 may write it" + tail},
+      {"DEFAULTS, root's copy that anyone may write",
+       {"DEFAULTS"},
+       [&bin](const GameTree&, const RootPlace& p) { return bin(p, 0755, 0777); },
+       "orvecfg: {R}/BIN/orvecfg: every user may write it" + tail},
+      {"DEFAULTS, root's copy in a folder the door account's group may write",
+       {"DEFAULTS"},
+       [&bin](const GameTree&, const RootPlace& p) {
+         std::string folder = bin(p, 0775, 0755);
+         lchown(folder.c_str(), 0, kDoorGroup);
+         return folder;
+       },
+       "orvecfg: {R}/BIN: group 4321 may write in it" + tail},
+      {"DEFAULTS, root's copy in a folder an ACL lets the door account write",
+       {"DEFAULTS"},
+       [&bin](const GameTree&, const RootPlace& p) {
+         std::string folder = bin(p, 0755, 0755);
+         GrantDoorByAcl(folder);
+         return folder;
+       },
+       "orvecfg: {R}/BIN: user 4321 may write in it" + tail},
+      {"DEFAULTS, root's copy in a sticky folder of root's",
+       {"DEFAULTS"},
+       [&bin](const GameTree&, const RootPlace& p) { return bin(p, 01777, 0755); },
+       ""},
+  };
+  for (const Copy& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameTree tree;
+    RootPlace place;
+    tree.Write(kList, kOthers);
+    const std::string folder = c.place(tree, place);
+    if (::testing::Test::HasFatalFailure()) return;
+    std::vector<std::string> command{std::string(kProgram)};
+    command.insert(command.end(), c.args.begin(), c.args.end());
+    Ran r = RunIn(tree, command, c.args.empty() ? "Q\n" : "", false, "", folder);
+    std::string err = Filled(c.err, tree, place);
+    for (std::size_t at; (at = err.find("{T}")) != std::string::npos;)
+      err.replace(at, 3, tree.root());
+    EXPECT_EQ(r.err, err);
+    if (c.err.empty()) {
+      EXPECT_EQ(r.code, 0);
+      continue;
+    }
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_FALSE(tree.Exists(kCfg));
+  }
 }
 
 // A job that replaces a file of the door account's, and what the account's
