@@ -123,8 +123,8 @@ class Files {
 
   // 0 when the file `name` leads to could be replaced now, or is missing
   // (and so could be made); else what would refuse it, as CreateReplacement
-  // would (kErrReadOnly for a read-only file), told nowhere. For a job that
-  // asks its questions before it writes.
+  // would (kErrReadOnly for a read-only file), told only where finding the
+  // file fails. For a job that asks its questions before it writes.
   virtual int MayReplace(std::string_view name) = 0;
 
   // One line on standard error about the file `name` names, as a failed

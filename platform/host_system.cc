@@ -59,4 +59,17 @@ unsigned long TempOwner(std::string_view rest) {
   return process;
 }
 
+std::string ErrorText(int error) {
+  switch (error) {
+    case kErrReadOnly: return "read-only";
+    case kErrLocked: return "another program held its lock for the whole wait";
+    case kErrShortWrite: return "the system took fewer bytes than it was given";
+    case kErrRefused: return "refused as root";
+    case kErrNoDrive: return "on no drive that DOS_DRIVES maps";
+    case kErrNameTooLong: return "a name longer than 255 characters";
+    case kErrReplaced: return "another program put a file of its own in its place";
+    default: return SystemErrorText(error);
+  }
+}
+
 }  // namespace platform

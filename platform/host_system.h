@@ -30,4 +30,8 @@ unsigned long TempOwner(std::string_view rest);
 // The system's error number of the call that just failed; never 0.
 int LastError();
 
+// The system's own words for one of its error numbers (ErrorText gives the
+// words for this layer's own codes).
+std::string SystemErrorText(int error);
+
 }  // namespace platform

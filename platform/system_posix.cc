@@ -861,14 +861,7 @@ Process& HostProcess() {
   return host;
 }
 
-std::string ErrorText(int error) {
-  switch (error) {
-    case kErrReadOnly: return "read-only";
-    case kErrLocked: return "another program held its lock for the whole wait";
-    case kErrShortWrite: return "the system took fewer bytes than it was given";
-    default: return std::strerror(error);
-  }
-}
+std::string SystemErrorText(int error) { return std::strerror(error); }
 
 bool IsNotFound(int error) {
   return error == ENOENT || error == ENOTDIR || error == kErrNoDrive || error == kErrNameTooLong;

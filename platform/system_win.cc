@@ -787,8 +787,7 @@ Process& HostProcess() {
   return host;
 }
 
-std::string ErrorText(int error) {
-  if (error == kErrReadOnly) return "read-only";
+std::string SystemErrorText(int error) {
   char words[256];
   DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
                            static_cast<DWORD>(error), 0, words, sizeof words, nullptr);
