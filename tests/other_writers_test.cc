@@ -857,41 +857,51 @@ TEST(OtherWriters, LockHeldElsewhereIsWaitedForAWhile) {
   }
 }
 
-// Another program that holds the list's lock and, each time the program
-// pauses in its wait for it, puts a new list of its own in its place, locked,
-// and lets the old one go: the program finds the name's new file after each
-// wait and tries again, a hundred times, then gives up and leaves the list
-// as the other program left it. The pauses are seen by the tracer, which
-// holds the program at each while the other program acts.
-TEST(OtherWriters, AListReplacedAtEveryWaitForItsLockIsLookedUpAHundredTimes) {
-  GameTree tree;
-  const std::string list = tree.Host(kList);
-  const std::string next = tree.Host(std::string(kLord) + "NEXT.DAT");
-  tree.Write(kList, Others(0, 2));
-  int held = LockAsAnotherProgram(list);
-  ASSERT_GE(held, 0);
-  int swaps = 0;
-  std::string last;
-  Trace t = TraceProgram(tree, {"INSTALL"}, [&](long nr) {
+// Another program holds the list's lock. Held on, the lock is waited for
+// 5 seconds in pauses of 10 ms, then given up. Each time the program pauses,
+// the other program may put a new list of its own in its place, locked, and
+// let the old one go: then the program finds the name's new file after each
+// wait and tries again, a hundred times, then gives up. Either way it
+// leaves the list as the other program left it. The pauses are seen by the
+// tracer, which holds the program at each while the other program acts.
+TEST(OtherWriters, ALockHeldElsewhereIsWaitedForInPausesThenGivenUp) {
+  struct Case {
+    const char* what;
+    bool replaced;  // a new list at every pause
+    int pauses;
+  } cases[] = {{"held on", false, 500}, {"a new list at every pause", true, 100}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GameTree tree;
+    const std::string list = tree.Host(kList);
+    const std::string next = tree.Host(std::string(kLord) + "NEXT.DAT");
+    std::string last = Others(0, 2);
+    tree.Write(kList, last);
+    int held = LockAsAnotherProgram(list);
+    ASSERT_GE(held, 0);
+    int pauses = 0;
+    Trace t = TraceProgram(tree, {"INSTALL"}, [&](long nr) {
 #ifdef SYS_nanosleep
-    if (nr == SYS_nanosleep) nr = SYS_clock_nanosleep;
+      if (nr == SYS_nanosleep) nr = SYS_clock_nanosleep;
 #endif
-    if (nr != SYS_clock_nanosleep) return;
-    ++swaps;
-    last = Others(0, 1 + swaps % 3);
-    tree.Write(std::string(kLord) + "NEXT.DAT", last);
-    int locked = LockAsAnotherProgram(next);
-    if (locked < 0 || rename(next.c_str(), list.c_str()) != 0) ADD_FAILURE() << "swap " << swaps;
+      if (nr != SYS_clock_nanosleep) return;
+      ++pauses;
+      if (!c.replaced) return;
+      last = Others(0, 1 + pauses % 3);
+      tree.Write(std::string(kLord) + "NEXT.DAT", last);
+      int locked = LockAsAnotherProgram(next);
+      if (locked < 0 || rename(next.c_str(), list.c_str()) != 0) ADD_FAILURE() << pauses;
+      close(held);
+      held = locked;
+    });
     close(held);
-    held = locked;
-  });
-  close(held);
-  if (!t.traced) GTEST_SKIP() << "no process may trace its child here";
-  EXPECT_TRUE(t.ok);
-  EXPECT_EQ(t.code, 1);
-  EXPECT_EQ(swaps, 100);
-  EXPECT_EQ(tree.Read(kList), last);
-  EXPECT_EQ(tree.List(kLord), (std::vector<std::string>{"3RDPARTY.DAT", "IGMS"}));
+    if (!t.traced) GTEST_SKIP() << "no process may trace its child here";
+    EXPECT_TRUE(t.ok);
+    EXPECT_EQ(t.code, 1);
+    EXPECT_EQ(pauses, c.pauses);
+    EXPECT_EQ(tree.Read(kList), last);
+    EXPECT_EQ(tree.List(kLord), (std::vector<std::string>{"3RDPARTY.DAT", "IGMS"}));
+  }
 }
 
 // The lock itself, on the host system: what can be locked, and a lock taken

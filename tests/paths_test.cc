@@ -228,7 +228,8 @@ TEST(DosDrives, MistakesGoToStandardError) {
 
 // A look-up that fails for a real error says so on standard error, naming
 // the host path it took: from the drive's root or from one of the program's
-// own folders, and past a link to "./GAME".
+// own folders, and past a link to "./GAME". A folder where a file is looked
+// for is no such error.
 TEST(LookUps, AFailureNamesTheHostPath) {
   GameTree tree;
   const std::string r = tree.root();
@@ -248,6 +249,8 @@ TEST(LookUps, AFailureNamesTheHostPath) {
        "",
        "orvecfg: " + r + "/LOOP/LORD/3RDPARTY.DAT" + loop},
       {kList, "3RDPARTY.DAT", {"INSTALL"}, "", "orvecfg: " + tree.Host(kList) + loop},
+      // A link to the host's root leads to a folder: no file, and no error.
+      {kList, "/", {"INSTALL"}, "", ""},
       {kDat,
        "./GAME",
        {},
@@ -257,7 +260,7 @@ TEST(LookUps, AFailureNamesTheHostPath) {
   };
   tree.MakeFolder(std::string(kOrvelt) + "GAME");
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.link);
+    SCOPED_TRACE(c.link + " -> " + c.to);
     ASSERT_EQ(symlink(c.to.c_str(), tree.Host(c.link).c_str()), 0);
     Ran ran = RunBinary(program, c.args, c.input, drives.c_str(), r);
     EXPECT_EQ(ran.err, c.err);

@@ -95,6 +95,19 @@ std::function<void(const GameTree&)> StillFifo(std::string rel) {
   return [rel](const GameTree& t) { EXPECT_TRUE(S_ISFIFO(Lstat(t, rel).st_mode)); };
 }
 
+// A case's setup that makes 3RDPARTY.DAT the first of `links` links in a
+// row, the last of them leading to SHARED/3RDPARTY.DAT.
+std::function<void(const GameTree&)> ChainOfLinks(int links) {
+  return [links](const GameTree& t) {
+    t.Write("SHARED/3RDPARTY.DAT", kOthers);
+    for (int k = 1; k < links; ++k) {
+      Link(t, k + 1 < links ? "L" + std::to_string(k + 1) : "3RDPARTY.DAT",
+           "SHARED/L" + std::to_string(k));
+    }
+    Link(t, t.Host("SHARED/L1"), kList);
+  };
+}
+
 // Temporary files left in the folders the cases use.
 std::vector<std::string> Temporaries(const GameTree& tree) {
   std::vector<std::string> left;
@@ -207,6 +220,13 @@ TEST(RealFiles, LinksSpecialFilesAndPermissions) {
           << "the ACL's mask shows as the group bits";
     };
   };
+  // The shared list as INSTALL leaves a plain tree's.
+  auto shared_list_installed = [](const GameTree& t) {
+    GameTree plain;
+    plain.Write(kList, kOthers);
+    plain.Run({"INSTALL"});
+    EXPECT_EQ(t.Read("SHARED/3RDPARTY.DAT"), plain.Read(kList));
+  };
   std::vector<Case> cases = {
       {"3RDPARTY.DAT a chain of links to a shared list",
        Who::kAnyone,
@@ -220,15 +240,32 @@ TEST(RealFiles, LinksSpecialFilesAndPermissions) {
        Shows::kLikePlain,
        0,
        "",
-       [](const GameTree& t) {
+       [&](const GameTree& t) {
          EXPECT_TRUE(S_ISLNK(Lstat(t, kList).st_mode));
          EXPECT_EQ(LinkOf(t, kList), t.Host("SHARED/NODE1.LNK"));
          EXPECT_EQ(LinkOf(t, "SHARED/NODE1.LNK"), "3RDPARTY.DAT");
-         GameTree plain;
-         plain.Write(kList, kOthers);
-         plain.Run({"INSTALL"});
-         EXPECT_EQ(t.Read("SHARED/3RDPARTY.DAT"), plain.Read(kList));
+         shared_list_installed(t);
        }},
+      // At most 40 links are followed in a row, as the system itself does.
+      {"3RDPARTY.DAT the first of 40 links in a row",
+       Who::kAnyone,
+       ChainOfLinks(40),
+       {"INSTALL"},
+       "",
+       Shows::kLikePlain,
+       0,
+       "",
+       shared_list_installed},
+      {"3RDPARTY.DAT the first of 41 links in a row",
+       Who::kAnyone,
+       ChainOfLinks(41),
+       {"INSTALL"},
+       "",
+       Shows::kExactly,
+       1,
+       "Cannot read " + std::string(kDosLord) + "3RDPARTY.DAT - is " + std::string(kDosLord) +
+           " your LORD folder?\r\n",
+       [](const GameTree& t) { EXPECT_EQ(t.Read("SHARED/3RDPARTY.DAT"), kOthers); }},
       {"ORVELT.CFG a link to /dev/null",
        Who::kAnyone,
        [](const GameTree& t) { Link(t, "/dev/null", kCfg); },
