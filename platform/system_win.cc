@@ -23,7 +23,8 @@ namespace platform {
 namespace {
 
 // The attributes of `name`, or INVALID_FILE_ATTRIBUTES with the reason in
-// *rc. A folder or a read-only file fails with access denied when `for_write`.
+// *rc. A folder fails with access denied when `for_write`, a read-only file
+// with kErrReadOnly.
 DWORD Attributes(const std::string& name, bool for_write, int* rc) {
   DWORD attr = GetFileAttributesA(name.c_str());
   if (attr == INVALID_FILE_ATTRIBUTES) {
@@ -31,9 +32,8 @@ DWORD Attributes(const std::string& name, bool for_write, int* rc) {
     return attr;
   }
   *rc = 0;
-  if (for_write && (attr & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) {
-    *rc = ERROR_ACCESS_DENIED;
-  }
+  if (for_write && (attr & FILE_ATTRIBUTE_DIRECTORY) != 0) *rc = ERROR_ACCESS_DENIED;
+  if (for_write && (attr & FILE_ATTRIBUTE_READONLY) != 0) *rc = kErrReadOnly;
   return attr;
 }
 
@@ -500,7 +500,7 @@ class WinFiles : public Files {
     OldFile old;
     if (int rc = ReadOldFile(r.target, &old)) return rc;
     if (old.exists && (old.basic.FileAttributes & FILE_ATTRIBUTE_READONLY) != 0)
-      return ERROR_ACCESS_DENIED;
+      return kErrReadOnly;
     ReleaseLocksOn(r.target);
     const std::wstring temp = FullPath(r.temp);
     HANDLE h = INVALID_HANDLE_VALUE;
@@ -720,6 +720,91 @@ class WinFiles : public Files {
   std::vector<HeldLock> locks_;
 };
 
+// WinFiles's calls, each failure but a missing file told on standard error
+// with the name and its reason, as on POSIX. Another program's file found
+// in place at a rename is left unsaid: the job reads and tries again.
+class TellingFiles : public Files {
+ public:
+  int OpenRead(std::string_view name, FileId* file) override {
+    return Opened(name, files_.OpenRead(name, file), file);
+  }
+  int OpenAppend(std::string_view name, FileId* file, std::uint64_t* size) override {
+    return Opened(name, files_.OpenAppend(name, file, size), file);
+  }
+  int CreateReplacement(std::string_view name, FileId* file, Replacement* r) override {
+    return Opened(name, files_.CreateReplacement(name, file, r), file);
+  }
+  int Read(FileId file, char* buf, std::size_t cap, std::size_t* got) override {
+    return On(file, files_.Read(file, buf, cap, got));
+  }
+  int Write(FileId file, const char* buf, std::size_t n) override {
+    return On(file, files_.Write(file, buf, n));
+  }
+  int Append(FileId file, const char* buf, std::size_t n, std::uint64_t* start,
+             std::uint64_t* end) override {
+    return On(file, files_.Append(file, buf, n, start, end));
+  }
+  int Sync(FileId file) override { return On(file, files_.Sync(file)); }
+  int Close(FileId file) override {
+    int rc = On(file, files_.Close(file));
+    Forget(file);
+    return rc;
+  }
+  int CommitReplacement(const Replacement& r) override {
+    return Told(r.target, files_.CommitReplacement(r));
+  }
+  int SyncFolder(const Replacement& r) override { return files_.SyncFolder(r); }
+  int Delete(std::string_view name) override { return Told(name, files_.Delete(name)); }
+  void DiscardReplacement(FileId file, const Replacement& r) override {
+    files_.DiscardReplacement(file, r);
+    Forget(file);
+  }
+  void TruncateAppendedAndClose(FileId file, std::uint64_t start, std::uint64_t end) override {
+    files_.TruncateAppendedAndClose(file, start, end);
+    Forget(file);
+  }
+  void NewJob() override { files_.NewJob(); }
+  int LockFile(std::string_view name, int wait_ms, FileId* lock, FileStamp* stamp) override {
+    int rc = files_.LockFile(name, wait_ms, lock, stamp);
+    return *lock == kNoFile ? Told(name, rc) : Opened(name, rc, lock);
+  }
+  void UnlockFile(FileId lock) override {
+    files_.UnlockFile(lock);
+    Forget(lock);
+  }
+  int StampFile(std::string_view name, FileStamp* stamp) override {
+    return Told(name, files_.StampFile(name, stamp));
+  }
+  int MayReplace(std::string_view name) override { return files_.MayReplace(name); }
+  void Tell(std::string_view name, std::string_view reason) override { files_.Tell(name, reason); }
+
+ private:
+  int Told(std::string_view name, int rc) {
+    if (rc != 0 && rc != kErrReplaced && !IsNotFound(rc)) files_.Tell(name, ErrorText(rc));
+    return rc;
+  }
+  // A file opened under `name`, known by it from now on; a handle's number
+  // is used again once it is closed, by whatever route.
+  int Opened(std::string_view name, int rc, const FileId* file) {
+    if (rc != 0) return Told(name, rc);
+    Forget(*file);
+    names_.emplace_back(*file, std::string(name));
+    return 0;
+  }
+  int On(FileId file, int rc) {
+    for (const auto& [id, name] : names_) {
+      if (id == file) return Told(name, rc);
+    }
+    return rc;
+  }
+  void Forget(FileId file) {
+    std::erase_if(names_, [file](const auto& n) { return n.first == file; });
+  }
+
+  WinFiles files_;
+  std::vector<std::pair<FileId, std::string>> names_;
+};
+
 class WinProcess : public Process {
  public:
   // The program's path in the OEM code page, as the file calls name files.
@@ -778,7 +863,7 @@ int LastError() {
 }
 
 Files& HostFiles() {
-  static WinFiles host;
+  static TellingFiles host;
   return host;
 }
 

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
 #include "settings/settings.h"
 #include "tests/game_tree.h"
 #include "tests/test_data.h"
@@ -571,12 +572,14 @@ TEST(KeptCopy, ACopyThatCannotBeMadeLeavesTheFileAsItWas) {
       RunResult r = tree.Run(job.args, job.input);
       // As when ORVELT.CFG itself cannot be written.
       ExpectLikeTwin(r, tree, job, kFaulty, true);
-      // The failed call says why on POSIX; no copy is said to be kept.
+      // The failed call says why; no copy is said to be kept.
 #ifdef _WIN32
-      const std::string refused;
+      const int denied = 5;  // ERROR_ACCESS_DENIED
 #else
-      const std::string refused = Told(tree, kBak, folder ? std::strerror(EACCES) : "read-only");
+      const int denied = EACCES;
 #endif
+      const std::string refused =
+          Told(tree, kBak, folder ? platform::ErrorText(denied) : std::string("read-only"));
       EXPECT_EQ(r.err, Told(tree, kCfg, kFaultyLine) + refused);
       EXPECT_EQ(tree.Read(kCfg), kFaulty);
       if (!folder) {
