@@ -539,14 +539,7 @@ class PosixFiles : public Files {
 
   void NewJob() override { walker_.EndJob(); }
 
-  void ExpectNames(const std::vector<std::string_view>& names) override {
-    std::vector<std::string> upper;
-    for (std::string_view n : names) {
-      upper.emplace_back(n);
-      for (char& c : upper.back()) c = UpperChar(c);
-    }
-    walker_.Expect(std::move(upper));
-  }
+  void ExpectNames(const std::vector<std::string_view>& names) override { walker_.Expect(names); }
 
   int LockFile(std::string_view name, int wait_ms, FileId* lock, FileStamp* stamp) override {
     FlushConsoleBeforeFileCall();
@@ -794,7 +787,7 @@ class PosixProcess : public Process {
         if (fd >= 0) close(fd);
         return false;
       }
-      std::string who = OtherWriter(FdPath(fd), st, folder);
+      std::string who = OtherWriter(FdPath(fd), at, st, folder);
       if (!who.empty()) {
         ReportOnStderr(at + ": " + who + " may write " + (folder ? "in it" : "it") +
                        "; a program another account may change is not run as root (run " +

@@ -149,7 +149,7 @@ std::uint32_t Little(const unsigned char* p, int n) {
 Ids FolderIds(const Folder& folder) {
   const struct stat& st = folder.st;
   AclWriters acl;
-  if ((st.st_mode & S_IWGRP) != 0) acl = ReadAclWriters(FdPath(folder.fd));
+  if ((st.st_mode & S_IWGRP) != 0) acl = ReadAclWriters(FdPath(folder.fd), folder.host);
   bool group_writes = acl.present ? acl.group : (st.st_mode & S_IWGRP) != 0;
   Ids ids;
   ids.uid = kNoUser;
@@ -202,10 +202,12 @@ std::string FdPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 // version (2), then entries of a 2-byte tag, 2-byte permissions and 4-byte
 // id, little-endian. Named entries and the owning group's count only
 // through the mask.
-AclWriters ReadAclWriters(const std::string& path) {
+AclWriters ReadAclWriters(const std::string& path, const std::string& host) {
   AclWriters w;
   unsigned char buf[1024];
   ssize_t n = getxattr(path.c_str(), "system.posix_acl_access", buf, sizeof buf);
+  if (n < 0 && errno == ENOENT && path != host)  // no /proc
+    n = getxattr(host.c_str(), "system.posix_acl_access", buf, sizeof buf);
   if (n < 4 || Little(buf, 4) != 2) return w;
   enum : unsigned { kUser = 0x02, kGroupObj = 0x04, kGroup = 0x08, kMask = 0x10 };
   unsigned mask = 7;
@@ -225,12 +227,13 @@ AclWriters ReadAclWriters(const std::string& path) {
   return w;
 }
 
-std::string OtherWriter(const std::string& path, const struct stat& st, bool folder) {
+std::string OtherWriter(const std::string& path, const std::string& host, const struct stat& st,
+                        bool folder) {
   if (st.st_uid != 0) return "user " + std::to_string(st.st_uid);
   // In a sticky folder nobody else may take root's entries away.
   if (folder && (st.st_mode & S_ISVTX) != 0) return "";
   AclWriters acl;
-  if ((st.st_mode & S_IWGRP) != 0) acl = ReadAclWriters(path);
+  if ((st.st_mode & S_IWGRP) != 0) acl = ReadAclWriters(path, host);
   bool group_writes = acl.present ? acl.group : (st.st_mode & S_IWGRP) != 0;
   if (group_writes && st.st_gid != 0) return "group " + std::to_string(st.st_gid);
   if (acl.user != 0) return "user " + std::to_string(acl.user);
@@ -312,6 +315,11 @@ int Walker::ReadFd(Folder& folder) {
   if (folder.read_fd < 0)
     folder.read_fd = openat(folder.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   return folder.read_fd;
+}
+
+void Walker::Expect(const std::vector<std::string_view>& names) {
+  expected_.clear();
+  for (std::string_view n : names) expected_.push_back(UpperCase(n));
 }
 
 bool Walker::Wants(const Folder& folder, std::string_view name) const {

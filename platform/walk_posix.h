@@ -119,8 +119,8 @@ class Walker {
   Found* FoundUnderLock(const std::string& key);
   // The lock `fd` is let go: what it guarded is found afresh next time.
   void LockReleased(int fd);
-  // The names (upper-case) every listing keeps the matches of.
-  void Expect(std::vector<std::string> upper_names) { expected_ = std::move(upper_names); }
+  // The names every listing keeps the matches of.
+  void Expect(const std::vector<std::string_view>& names);
   // The folder's entries that match `name` without regard to case, with
   // those of every name expected or wanted before and their temporary
   // files: read once per job, and again only for a name not yet wanted.
@@ -185,13 +185,16 @@ struct AclWriters {
   uid_t user = 0;
   gid_t named_group = 0;
 };
-AclWriters ReadAclWriters(const std::string& path);
+// `path` names the file as its descriptor's /proc name; `host`, its host
+// path, serves where /proc is missing.
+AclWriters ReadAclWriters(const std::string& path, const std::string& host);
 
-// An account other than root that may change the file or folder at `path`,
-// whose status is `st`: "user <uid>", "group <gid>", "every user", or ""
-// for none. A group of root's counts as root; in a sticky folder only its
-// owner may take root's entries away.
-std::string OtherWriter(const std::string& path, const struct stat& st, bool folder);
+// An account other than root that may change the file or folder at `path`
+// (named as for ReadAclWriters), whose status is `st`: "user <uid>",
+// "group <gid>", "every user", or "" for none. A group of root's counts as root; in a sticky folder
+// only its owner may take root's entries away.
+std::string OtherWriter(const std::string& path, const std::string& host, const struct stat& st,
+                        bool folder);
 
 // "/proc/self/fd/<fd>": the open file itself, for a call that takes a path.
 std::string FdPath(int fd);

@@ -820,6 +820,13 @@ long PeakKib(pid_t pid) {
 // own copy, so the tree stays root's: root would not run a copy the door
 // account could change.)
 TEST(RootReach, AFolderOfManyNamesIsListedInBoundedMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizers' own memory would hide the program's";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "the sanitizers' own memory would hide the program's";
+#endif
+#endif
   GameTree tree;
   tree.Write(std::string(kLord) + "3rdparty.dat", kOthers);
   const std::string lord = tree.Host(kLord);
