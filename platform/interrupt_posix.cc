@@ -27,10 +27,10 @@ void RemoveTemp(const char* host_path, const TempPlace* at) {
   if (at == nullptr || at->folder < 0) return;
   const char* slash = std::strrchr(host_path, '/');
   const char* leaf = slash == nullptr ? host_path : slash + 1;
-  if (at->other_ids) {
-    setfsgid(at->gid);
-    setfsuid(at->uid);
-  }
+  // The run's own ids, or those it made the file with; the signal may have
+  // come while it worked with others.
+  setfsgid(at->other_ids ? at->gid : getegid());
+  setfsuid(at->other_ids ? at->uid : geteuid());
   struct stat st;
   if (at->inode == 0 || (fstatat(at->folder, leaf, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
                          st.st_dev == at->device && st.st_ino == at->inode)) {

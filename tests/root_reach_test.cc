@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -226,27 +227,32 @@ void PlantIt(const GameTree& tree, const RootPlace& place, Plant how, const std:
   ASSERT_TRUE(done) << rel;
 }
 
-// Sees the closes of files opened for writing in some folders (inotify's
-// IN_CLOSE_WRITE, which an open for writing gives even with nothing written).
-class ClosesAfterWriting {
+// Events of inotify on some files or folders: the opens of a FIFO
+// (IN_OPEN), the closes of files opened for writing in a folder
+// (IN_CLOSE_WRITE, which an open for writing gives even with nothing
+// written). The system notes an open before the opener goes on, so a run's
+// opens are seen once it has ended; a writer blocked at a FIFO notes none
+// until a reader lets it through.
+class Watched {
  public:
-  explicit ClosesAfterWriting(const std::vector<std::string>& folders)
+  Watched(const std::vector<std::string>& paths, std::uint32_t mask)
       : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
-    for (const std::string& f : folders) {
-      if (fd_ >= 0 && inotify_add_watch(fd_, f.c_str(), IN_CLOSE_WRITE) < 0) {
+    for (const std::string& p : paths) {
+      if (fd_ >= 0 && inotify_add_watch(fd_, p.c_str(), mask) < 0) {
         close(fd_);
         fd_ = -1;
       }
     }
   }
-  ~ClosesAfterWriting() {
+  ~Watched() {
     if (fd_ >= 0) close(fd_);
   }
-  ClosesAfterWriting(const ClosesAfterWriting&) = delete;
-  ClosesAfterWriting& operator=(const ClosesAfterWriting&) = delete;
+  Watched(const Watched&) = delete;
+  Watched& operator=(const Watched&) = delete;
   bool watching() const { return fd_ >= 0; }
-  // The names of the files closed so since the watch began, a line each.
-  std::string Seen() const {
+  // The events since the last call, a line each with the name of the file
+  // in a watched folder ("" for a watched file itself).
+  std::string Events() const {
     alignas(inotify_event) char events[4096];
     std::string names;
     for (ssize_t n; (n = read(fd_, events, sizeof events)) > 0;) {
@@ -651,7 +657,7 @@ TEST(RootReach, NothingOfRootsIsReachedThroughTheDoorAccount) {
     if (::testing::Test::HasFatalFailure()) return;
     const std::string before = place.State();
     // No file of root's is even opened for writing.
-    ClosesAfterWriting writes({place.Path(""), place.Path("LORD"), place.Path("PRIVATE")});
+    Watched writes({place.Path(""), place.Path("LORD"), place.Path("PRIVATE")}, IN_CLOSE_WRITE);
     ASSERT_TRUE(writes.watching());
     Ran r = RunJob(tree, c.args, c.input);
     if (c.code >= 0) {
@@ -660,7 +666,7 @@ TEST(RootReach, NothingOfRootsIsReachedThroughTheDoorAccount) {
     }
     EXPECT_EQ(r.err, Filled(c.err, tree, place));
     EXPECT_EQ(place.State(), before);
-    EXPECT_EQ(writes.Seen(), "");
+    EXPECT_EQ(writes.Events(), "");
   }
 }
 
@@ -759,6 +765,36 @@ TEST(RootReach, TheInterruptCleansUpWhereTheFileWasMade) {
   EXPECT_NE(lstat((away + "/" + temp).c_str(), &st), 0) << "the temporary file was left";
   unlink(orvelt.c_str());
   rename(away.c_str(), orvelt.c_str());
+}
+
+// A Ctrl-C as the new ORVELT.CFG is flushed, with its temporary file's name
+// taken meanwhile by another file (the temporary file renamed aside): the
+// clean-up leaves the other file be, as it is not the file the run made.
+TEST(RootReach, TheInterruptRemovesOnlyTheFileItMade) {
+  GameTree tree;
+  const std::string orvelt = tree.Host("DOORS/LORD/IGMS/ORVELT");
+  pid_t pid = 0;
+  std::string temp;  // the temporary file's path
+  Trace t = TraceProgram(
+      tree, {"DEFAULTS"},
+      [&](long nr) {
+        if (nr != SYS_fsync || temp.empty() || pid == 0) return;
+        ASSERT_EQ(rename(temp.c_str(), (temp + ".aside").c_str()), 0);
+        WriteAll(temp, "another's", 0644);
+        kill(pid, SIGINT);
+        pid = 0;
+      },
+      [&](pid_t p, const NamedCall& call) {
+        if (temp.empty() && pid == 0 && call.ret >= 0 && call.name.ends_with(".tmp") &&
+            call.path.compare(0, orvelt.size(), orvelt) == 0) {
+          temp = call.path;
+          pid = p;
+        }
+      });
+  if (!t.traced) GTEST_SKIP() << "no process may trace its child here";
+  ASSERT_FALSE(temp.empty());
+  EXPECT_EQ(t.code, 128 + SIGINT);
+  EXPECT_EQ(ReadAll(temp), "another's");
 }
 
 // A sparse ORVELT.CFG or 3RDPARTY.DAT of a terabyte (a few blocks of the
@@ -988,34 +1024,6 @@ void Stop(pid_t child) {
   waitpid(child, nullptr, 0);
 }
 
-// Sees whether anyone completes an open of a FIFO from its making on. The
-// system notes an open before the opener goes on, so a run's opens are seen
-// once it has ended; a writer blocked at the FIFO notes none until a reader
-// lets it through.
-class FifoOpens {
- public:
-  explicit FifoOpens(const std::string& fifo) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
-    if (fd_ >= 0 && inotify_add_watch(fd_, fifo.c_str(), IN_OPEN) < 0) {
-      close(fd_);
-      fd_ = -1;
-    }
-  }
-  ~FifoOpens() {
-    if (fd_ >= 0) close(fd_);
-  }
-  FifoOpens(const FifoOpens&) = delete;
-  FifoOpens& operator=(const FifoOpens&) = delete;
-  bool watching() const { return fd_ >= 0; }
-  // Whether an open was noted since the last call.
-  bool Opened() {
-    char events[4096];
-    return read(fd_, events, sizeof events) > 0;
-  }
-
- private:
-  int fd_;
-};
-
 // Starts a process of the door account's that opens `fifo` for writing,
 // which waits for a reader: a run that opens the FIFO lets it through.
 pid_t StartFifoWriter(const std::string& fifo) {
@@ -1071,7 +1079,7 @@ TEST(RootReach, AFifoSwappedInIsNeverOpened) {
     GiveToDoor(tree);
     const std::string fifo = tree.root() + "/door.fifo";
     ASSERT_TRUE(AsDoor([&] { return mkfifo(fifo.c_str(), 0644) == 0; }));
-    FifoOpens opens(fifo);
+    Watched opens({fifo}, IN_OPEN);
     ASSERT_TRUE(opens.watching());
     pid_t swapper = StartSwapper(tree.Host(race.rel), race.plain, [&fifo](const std::string& at) {
       return link(fifo.c_str(), at.c_str()) == 0;
@@ -1083,7 +1091,7 @@ TEST(RootReach, AFifoSwappedInIsNeverOpened) {
     for (int round = 0; round < 100 && !opened; ++round) {
       Ran r = RunJob(tree, {race.job}, "");
       EXPECT_TRUE(r.code == 0 || r.code == 1) << "round " << round << ": " << r.code;
-      opened = opens.Opened();
+      opened = !opens.Events().empty();
     }
     Stop(swapper);
     Stop(writer);
@@ -1111,13 +1119,13 @@ TEST(RootReach, AFifoOfRootsBehindTheDoorsLinkIsNeverOpened) {
       GiveToDoor(tree);
       const std::string name = tree.Host(rel);
       ASSERT_TRUE(AsDoor([&] { return symlink(fifo.c_str(), name.c_str()) == 0; }));
-      FifoOpens opens(fifo);
+      Watched opens({fifo}, IN_OPEN);
       ASSERT_TRUE(opens.watching());
       pid_t writer = StartFifoWriter(fifo);
       ASSERT_GT(writer, 0);
       Ran r = RunJob(tree, {job}, "");
       EXPECT_TRUE(r.code == 0 || r.code == 1) << r.code;
-      EXPECT_FALSE(opens.Opened()) << "the run opened root's FIFO";
+      EXPECT_EQ(opens.Events(), "") << "the run opened root's FIFO";
       Stop(writer);
     }
   }
