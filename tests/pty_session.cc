@@ -44,12 +44,17 @@ bool WaitsWithoutTimeLimit(pid_t pid) {
 }  // namespace
 
 PtySession::PtySession(const GameTree& tree, const std::vector<std::string>& args,
-                       const std::vector<std::string>& env, const std::string& output) {
+                       const std::vector<std::string>& env, const std::string& output,
+                       cc_t eof_key) {
   struct winsize size = {};
   size.ws_row = 25;
   size.ws_col = 80;
   if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) return;
   tcgetattr(slave_, &first_modes_);
+  if (eof_key != 0) {
+    first_modes_.c_cc[VEOF] = eof_key;
+    tcsetattr(slave_, TCSANOW, &first_modes_);
+  }
   int pid_pipe[2];
   if (pipe(pid_pipe) != 0) return;
   int fg_pipe[2];

@@ -22,9 +22,11 @@ class PtySession {
  public:
   // Starts the tree's program with these words and these extra environment
   // settings ("NAME=value"); TERM is xterm unless given. With `output` (a
-  // host path) its standard output goes to that file instead.
+  // host path) its standard output goes to that file instead. With
+  // `eof_key`, the terminal's end-of-file key is that one, not Ctrl-D.
   PtySession(const GameTree& tree, const std::vector<std::string>& args,
-             const std::vector<std::string>& env = {}, const std::string& output = "");
+             const std::vector<std::string>& env = {}, const std::string& output = "",
+             cc_t eof_key = 0);
   ~PtySession();
   PtySession(const PtySession&) = delete;
   PtySession& operator=(const PtySession&) = delete;

@@ -67,39 +67,50 @@ void KeepTheRest(PtySession& term) {
   ASSERT_TRUE(term.WaitFor("Saved ORVELT.CFG.\r"));
 }
 
+// The end-of-file key, Ctrl-D or the terminal's own, is dropped wherever
+// it is typed.
 TEST(Terminal, EndOfFileKeyChangesNothingAndTheProgramSleeps) {
   SKIP_WITHOUT_LINE_EDITOR();  // the walk edits its answer with the cursor keys
-  GameTree tree;
-  PtySession term(tree, {});
-  ASSERT_TRUE(term.WaitFor(kChoice));
-  std::string since;
-  // At the menu, on an empty line and after typed text.
-  term.Type(kCtrlD);
-  ASSERT_TRUE(term.WaitIdle(&since));
-  EXPECT_EQ(since, "");
-  EXPECT_EQ(term.State(), 'S');
-  term.Type("c");
-  term.Type(kCtrlD);
-  ASSERT_TRUE(term.WaitIdle(&since));
-  EXPECT_EQ(since.find('\n'), std::string::npos) << since;
-  term.Type("\r");
-  // At the first editor question: nothing is answered and the edit that
-  // follows works on what was typed.
-  ASSERT_TRUE(term.WaitFor(kFirstQuestion));
-  term.Type(kCtrlD);
-  ASSERT_TRUE(term.WaitIdle(&since));
-  EXPECT_EQ(since, "");
-  term.Type("1800" + kLeft + kLeft + kBackspace + kCtrlD + "2");
-  ASSERT_TRUE(term.WaitIdle(&since));
-  EXPECT_EQ(term.State(), 'S');
-  EXPECT_EQ(since.find("MAXGOLD"), std::string::npos) << since;
-  term.Type("\r");
-  KeepTheRest(term);
-  ASSERT_TRUE(term.WaitFor(kChoice));
-  term.Type("q\r");
-  EXPECT_EQ(term.Wait(), 0);
-  EXPECT_NE(tree.Read(kCfg).find("\r\nTIMEOUTSECS = 1200\r\n"), std::string::npos)
-      << tree.Read(kCfg);
+  const char kCtrlU = 0x15;    // which would otherwise kill the line
+  struct Case {
+    cc_t terminal_eof;  // 0: the terminal's own, Ctrl-D
+    char typed;
+  } cases[] = {{0, kCtrlD[0]}, {kCtrlU, kCtrlU}, {kCtrlU, kCtrlD[0]}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.typed));
+    const std::string eof(1, c.typed);
+    GameTree tree;
+    PtySession term(tree, {}, {}, "", c.terminal_eof);
+    ASSERT_TRUE(term.WaitFor(kChoice));
+    std::string since;
+    // At the menu, on an empty line and after typed text.
+    term.Type(eof);
+    ASSERT_TRUE(term.WaitIdle(&since));
+    EXPECT_EQ(since, "");
+    EXPECT_EQ(term.State(), 'S');
+    term.Type("c");
+    term.Type(eof);
+    ASSERT_TRUE(term.WaitIdle(&since));
+    EXPECT_EQ(since.find('\n'), std::string::npos) << since;
+    term.Type("\r");
+    // At the first editor question: nothing is answered and the edit that
+    // follows works on what was typed.
+    ASSERT_TRUE(term.WaitFor(kFirstQuestion));
+    term.Type(eof);
+    ASSERT_TRUE(term.WaitIdle(&since));
+    EXPECT_EQ(since, "");
+    term.Type("1800" + kLeft + kLeft + kBackspace + eof + "2");
+    ASSERT_TRUE(term.WaitIdle(&since));
+    EXPECT_EQ(term.State(), 'S');
+    EXPECT_EQ(since.find("MAXGOLD"), std::string::npos) << since;
+    term.Type("\r");
+    KeepTheRest(term);
+    ASSERT_TRUE(term.WaitFor(kChoice));
+    term.Type("q\r");
+    EXPECT_EQ(term.Wait(), 0);
+    EXPECT_NE(tree.Read(kCfg).find("\r\nTIMEOUTSECS = 1200\r\n"), std::string::npos)
+        << tree.Read(kCfg);
+  }
 }
 
 TEST(Terminal, EditingKeysAtTheMenu) {
