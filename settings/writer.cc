@@ -39,6 +39,7 @@ constexpr GroupComment kGroups[] = {
     {24, "; places on (yes) or off (no); NEWS = write to LORD's daily happenings"},
 };
 
+// The whole file, header, group comments and settings, into `file`.
 void WriteSettings(TextFile& file, const Settings& settings) {
   for (const char* line : kHeader) WriteLine(file, line);
   WriteLineEnd(file);
