@@ -23,7 +23,9 @@ constexpr std::string_view kPause = "-- Enter for more, Q to stop -- ";
 void ViewActivityLog() {
   // A log may be long: it is read in blocks of 256 KiB, in few reads. The
   // block outlives the file, whose close lets go of the lines shown from it.
-  char block[1 << 18];
+  // It starts on a page, so that the system's copy into it writes whole
+  // cache lines, each page of the file into one page of the block.
+  alignas(4096) char block[1 << 18];
   TextFile log;
   UseReadBuffer(log, block, sizeof block);
   OpenForReading(log, ActivityLogFilePath());
