@@ -316,6 +316,58 @@ bool IsHeldOpenElsewhere(int rc) {
   return rc == ERROR_SHARING_VIOLATION || rc == ERROR_ACCESS_DENIED || rc == ERROR_LOCK_VIOLATION;
 }
 
+// Opens an existing file for reading or appending, sharing reading and
+// writing. Another program's open that shares neither (a replacement being
+// put in place under the name, a virus scanner) is waited out for as long as
+// a lock, rather than failing the read or the append at once.
+HANDLE OpenExisting(const std::string& path, DWORD access) {
+  for (int naps = kHoldWaitMs / 10;; --naps) {
+    HANDLE h = CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE || GetLastError() != ERROR_SHARING_VIOLATION || naps <= 0)
+      return h;
+    Sleep(10);
+  }
+}
+
+// The last look at a file and the rename over it, taken in turn by every
+// copy of this program that replaces that file: a named mutex of the old
+// file's identity (volume and index), system-wide where this user may make
+// one and within the session otherwise. Two copies that both found the old
+// file in place could otherwise both rename over it, the later one
+// dropping the earlier one's change. Waits at most `wait_ms`; a copy that
+// died holding it hands it on (WAIT_ABANDONED).
+class ReplaceTurn {
+ public:
+  ReplaceTurn(const OldFile& old, ULONGLONG wait_ms) {
+    if (!old.exists) {
+      held_ = true;  // nothing there to replace: no other copy to wait for
+      return;
+    }
+    const std::string name =
+        "orvecfg.replace." + std::to_string(old.volume) + "." + std::to_string(old.index);
+    for (const char* space : {"Global\\", "Local\\"}) {
+      mutex_ = CreateMutexA(nullptr, FALSE, (space + name).c_str());
+      if (mutex_ != nullptr) break;
+    }
+    if (mutex_ == nullptr) return;
+    DWORD got = WaitForSingleObject(mutex_, static_cast<DWORD>(wait_ms));
+    held_ = got == WAIT_OBJECT_0 || got == WAIT_ABANDONED;
+  }
+  ReplaceTurn(const ReplaceTurn&) = delete;
+  ReplaceTurn& operator=(const ReplaceTurn&) = delete;
+  ~ReplaceTurn() {
+    if (mutex_ == nullptr) return;
+    if (held_) ReleaseMutex(mutex_);
+    CloseHandle(mutex_);
+  }
+  bool held() const { return held_; }
+
+ private:
+  HANDLE mutex_ = nullptr;
+  bool held_ = false;
+};
+
 // Opens the finished temporary file for its rename and for taking on the
 // old file's security: its owner where this user may set one. Shared for
 // deletion, so that the interrupt handler can still remove it.
@@ -346,8 +398,7 @@ class WinFiles : public Files {
     DWORD attr = GetFileAttributesA(path.c_str());
     if (attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY) != 0)
       return ERROR_FILE_NOT_FOUND;
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h = OpenExisting(path, GENERIC_READ);
     if (h == INVALID_HANDLE_VALUE) return LastError();
     if (GetFileType(h) != FILE_TYPE_DISK) {
       CloseHandle(h);
@@ -364,8 +415,7 @@ class WinFiles : public Files {
     int rc = 0;
     Attributes(path, true, &rc);
     if (rc != 0) return rc;
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h = OpenExisting(path, GENERIC_WRITE);
     if (h == INVALID_HANDLE_VALUE) return LastError();
     LARGE_INTEGER end;
     LARGE_INTEGER zero{};
@@ -527,7 +577,12 @@ class WinFiles : public Files {
       }
       // Looked at just before every rename, the first too: another program
       // that took the lock as soon as it was let go may have put its own
-      // file there meanwhile.
+      // file there meanwhile. Another copy of this program looks and renames
+      // in its own turn.
+      const ULONGLONG waited = GetTickCount64() - start;
+      const ULONGLONG limit = static_cast<ULONGLONG>(kHoldWaitMs);
+      ReplaceTurn turn(old, waited < limit ? limit - waited : 0);
+      if (rc == 0 && !turn.held()) rc = ERROR_LOCK_VIOLATION;
       FileStamp now;
       if (rc == 0 && old.exists && StampPath(r.target, &now) == 0 && now.exists &&
           (now.device != old.volume || now.inode != old.index)) {

@@ -594,7 +594,7 @@ TEST(OtherWriters, TwoSettingsSavesAtOnceEachLeaveAWholeFile) {
 // moment this returns.
 class Holder {
  public:
-  Holder(const GameTree& tree, std::string_view rel, int ms) {
+  Holder(const GameTree& tree, std::string_view rel, int ms, bool alone = false) {
     SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
     HANDLE read_end = nullptr;
     HANDLE write_end = nullptr;
@@ -602,6 +602,7 @@ class Holder {
     SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
     std::string line =
         std::string(ORV_HOLD_FILE) + " \"" + tree.Host(rel) + "\" " + std::to_string(ms);
+    if (alone) line += " alone";
     PROCESS_INFORMATION pi{};
     if (Spawn(ORV_HOLD_FILE, line, GetStdHandle(STD_INPUT_HANDLE), write_end, 0, &pi)) {
       process_ = pi.hProcess;
@@ -661,6 +662,7 @@ TEST(OtherWriters, AHolderOfTheFileIsWaitedOut) {
     int code;
     std::string list_after;
     std::string cfg_after;
+    bool alone = false;  // held sharing nothing, not even reading
   };
   const Case cases[] = {
       {"install, held for 1 s",
@@ -713,19 +715,61 @@ TEST(OtherWriters, AHolderOfTheFileIsWaitedOut) {
        1,
        Others(0, 2),
        hand_made},
+      // A file opened sharing nothing, as by a program putting its own file
+      // in place: reading ORVELT.CFG at start and appending the news wait
+      // for it too; ORVELT.CFG that cannot be read in time ends INSTALL.
+      {"install, ORVELT.CFG held alone for 1 s",
+       kCfg,
+       1000,
+       {"INSTALL"},
+       Others(0, 2),
+       defaults,
+       kAdded,
+       0,
+       Others(0, 2) + kOurPair,
+       defaults,
+       true},
+      {"install, ORVELT.CFG held alone for 10 s",
+       kCfg,
+       10000,
+       {"INSTALL"},
+       Others(0, 2),
+       defaults,
+       "",
+       1,
+       Others(0, 2),
+       defaults,
+       true},
+      {"install, LOGNOW.TXT held alone for 1 s",
+       kNews,
+       1000,
+       {"INSTALL"},
+       Others(0, 2),
+       defaults,
+       kAdded,
+       0,
+       Others(0, 2) + kOurPair,
+       defaults,
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     GameTree tree;
     tree.Write(kList, c.list_before);
     tree.Write(kCfg, c.cfg_before);
-    Holder holder(tree, c.held, c.hold_ms);
-    ASSERT_TRUE(holder.held());
-    RunResult r = tree.Run(c.args);
+    tree.Write(kNews, "Old news\r\n");
+    RunResult r;
+    {
+      Holder holder(tree, c.held, c.hold_ms, c.alone);
+      ASSERT_TRUE(holder.held());
+      r = tree.Run(c.args);
+    }  // the holder has let go before the files are looked at
     EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(r.code, c.code);
     EXPECT_EQ(tree.Read(kList), c.list_after);
     EXPECT_EQ(tree.Read(kCfg), c.cfg_after);
+    // The opening is announced exactly when the module is added.
+    EXPECT_EQ(tree.Read(kNews), "Old news\r\n" + (r.out == kAdded ? kAnnounced : ""));
     EXPECT_EQ(Temps(tree, kLord), std::vector<std::string>{});
     EXPECT_EQ(Temps(tree, kOrvelt), std::vector<std::string>{});
   }
