@@ -81,8 +81,11 @@ TEST(Terminal, EndOfFileKeyChangesNothingAndTheProgramSleeps) {
     const std::string eof(1, c.typed);
     GameTree tree;
     PtySession term(tree, {}, {}, "", c.terminal_eof);
+    // Each key is typed once the line editor has the terminal: its prompt
+    // shows a moment before, while the terminal would still echo the key.
     ASSERT_TRUE(term.WaitFor(kChoice));
     std::string since;
+    ASSERT_TRUE(term.WaitIdle(&since));
     // At the menu, on an empty line and after typed text.
     term.Type(eof);
     ASSERT_TRUE(term.WaitIdle(&since));
@@ -96,6 +99,7 @@ TEST(Terminal, EndOfFileKeyChangesNothingAndTheProgramSleeps) {
     // At the first editor question: nothing is answered and the edit that
     // follows works on what was typed.
     ASSERT_TRUE(term.WaitFor(kFirstQuestion));
+    ASSERT_TRUE(term.WaitIdle(&since));
     term.Type(eof);
     ASSERT_TRUE(term.WaitIdle(&since));
     EXPECT_EQ(since, "");
