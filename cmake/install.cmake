@@ -3,7 +3,8 @@
 # and the changelog in share/doc/orvecfg/), and CPack builds a .tar.gz (and on Linux a .deb) of
 # the same files. On Windows everything goes into one folder and CPack builds
 # a ZIP of it: orvecfg-<version>-win64.zip. With the tests on, ctest checks
-# the installed tree and the sandbox of scripts/try.
+# the installed tree, the sandbox of scripts/try and the Windows texts;
+# scripts/package_test checks the packages.
 include(GNUInstallDirs)
 
 set(ORVECFG_MAINTAINER "Brackenmor's Orvelt <orvecfg@orvelt.example>"
@@ -17,9 +18,10 @@ install(CODE "if(NOT DEFINED CMAKE_INSTALL_DO_STRIP)
   set(CMAKE_INSTALL_DO_STRIP 1)
 endif()")
 if(WIN32)
-  # Windows: one folder of DOS names, the program beside its README, its
-  # copyright and its manual page as plain text, each text with CR LF line
-  # ends. The manual page is set by groff (groff-base) when CMake runs.
+  # Windows: one folder of DOS names, the program beside its guide for a
+  # Windows sysop, its copyright and its manual page as plain text, each text
+  # with CR LF line ends. The manual page is set by groff (groff-base) when
+  # CMake runs.
   set(orv_texts ${orv_pkg}/windows)
   file(MAKE_DIRECTORY ${orv_texts})
   function(orv_dos_text content name)
@@ -28,9 +30,43 @@ if(WIN32)
     file(WRITE ${orv_texts}/${name} "${content}")
   endfunction()
   set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-               ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/cmake/debian/copyright
-               ${PROJECT_SOURCE_DIR}/docs/orvecfg.1)
-  file(READ ${PROJECT_SOURCE_DIR}/README.md readme)
+               ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/windows-readme.txt
+               ${PROJECT_SOURCE_DIR}/cmake/debian/copyright ${PROJECT_SOURCE_DIR}/docs/orvecfg.1)
+  # README.TXT is the Windows sysop's guide, with the table of settings taken
+  # from the README's, so that the two never differ: each row becomes
+  # "  <n>  <NAME>  <range>, default <value>" and its meaning below it.
+  file(STRINGS ${PROJECT_SOURCE_DIR}/README.md rows REGEX "^\\| *[0-9]+ \\| `")
+  set(settings "")
+  foreach(row IN LISTS rows)
+    # The cells between the bars: number, name, kind, range, default, meaning.
+    string(REPLACE ";" "," cells "${row}")
+    string(REGEX REPLACE "^\\| *| *\\|$" "" cells "${cells}")
+    string(REGEX REPLACE " *\\| *" ";" cells "${cells}")
+    list(LENGTH cells n)
+    if(NOT n EQUAL 6)
+      message(FATAL_ERROR "README.md: a row of the settings table that README.TXT cannot take: ${row}")
+    endif()
+    list(GET cells 0 number)
+    list(GET cells 1 name)
+    list(GET cells 3 range)
+    list(GET cells 4 default)
+    list(GET cells 5 meaning)
+    string(REPLACE "`" "" name "${name}")
+    if(range STREQUAL "")
+      set(range "yes or no")
+    endif()
+    set(number "   ${number}")
+    string(LENGTH "${number}" width)
+    math(EXPR from "${width} - 4")
+    string(SUBSTRING "${number}" ${from} 4 number)
+    string(APPEND settings "${number}  ${name}  ${range}, default ${default}\n      ${meaning}\n")
+  endforeach()
+  list(LENGTH rows count)
+  if(NOT count EQUAL 33)
+    message(FATAL_ERROR "README.md: the settings table has ${count} rows, not 33")
+  endif()
+  file(READ ${PROJECT_SOURCE_DIR}/docs/windows-readme.txt readme)
+  string(REPLACE "@SETTINGS@\n" "${settings}\n" readme "${readme}")
   orv_dos_text("${readme}" README.TXT)
   file(READ ${PROJECT_SOURCE_DIR}/cmake/debian/copyright copyright)
   orv_dos_text("${copyright}" COPYRIGHT.TXT)
@@ -38,7 +74,8 @@ if(WIN32)
   find_program(ORV_GROFF groff)
   if(ORV_GROFF)
     # Plain characters: no overstrikes, no escape sequences.
-    execute_process(COMMAND ${ORV_GROFF} -t -man -Tascii -P-cbou ${PROJECT_SOURCE_DIR}/docs/orvecfg.1
+    # -rW1: the page's Windows form, without what only Linux has.
+    execute_process(COMMAND ${ORV_GROFF} -t -man -Tascii -P-cbou -rW1 ${PROJECT_SOURCE_DIR}/docs/orvecfg.1
                     OUTPUT_VARIABLE manual COMMAND_ERROR_IS_FATAL ANY)
     orv_dos_text("${manual}" ORVECFG.TXT)
     list(APPEND orv_win_files ${orv_texts}/ORVECFG.TXT)
@@ -115,4 +152,8 @@ if(ORVECFG_TESTS AND UNIX AND NOT CMAKE_CROSSCOMPILING)
   set_tests_properties(install_tree PROPERTIES SKIP_RETURN_CODE 77)
   add_test(NAME sandbox
            COMMAND ${PROJECT_SOURCE_DIR}/scripts/sandbox_test $<TARGET_FILE:orvecfg>)
+  # The manual page set for Windows and the Windows guide hold nothing of
+  # Linux's alone.
+  add_test(NAME windows_texts COMMAND ${PROJECT_SOURCE_DIR}/scripts/windows_texts_test)
+  set_tests_properties(windows_texts PROPERTIES SKIP_RETURN_CODE 77)
 endif()
