@@ -548,10 +548,12 @@ class PosixFiles : public Files {
     int sleeps_left = wait_ms / 10;
     // A holder that replaced the file took the name away from the file it
     // had locked; the lock is then taken again on the new one.
+    std::string host;
     for (int tries = 0; tries < 100; ++tries) {
       Found* f = nullptr;
       if (int rc = Find(name, true, true, &f, O_RDWR)) return IsNotFound(rc) ? 0 : rc;
       if (!f->exists) return 0;
+      host = f->host;
       *stamp = StampOf(f->st);
       // Only a regular file this user may write is opened (never a device or
       // a FIFO); anything else is not locked, and the caller's own open
@@ -594,7 +596,10 @@ class PosixFiles : public Files {
       }
       close(fd);
     }
-    return ReportFileError(std::string(name), kErrLocked);
+    // Each lock had was on a file no longer under the name.
+    ReportOnStderr(host +
+                   ": another program put a new file in its place each time its lock was had");
+    return kErrLocked;
   }
 
   int MayReplace(std::string_view name) override {

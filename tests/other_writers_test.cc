@@ -913,7 +913,12 @@ TEST(OtherWriters, ALockHeldElsewhereIsWaitedForInPausesThenGivenUp) {
     const char* what;
     bool replaced;  // a new list at every pause
     int pauses;
-  } cases[] = {{"held on", false, 500}, {"a new list at every pause", true, 100}};
+    const char* why;  // after the list's host path, on standard error
+  } cases[] = {
+      {"held on", false, 500, ": another program held its lock for the whole wait\n"},
+      {"a new list at every pause", true, 100,
+       ": another program put a new file in its place each time its lock was had\n"},
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     GameTree tree;
@@ -943,6 +948,7 @@ TEST(OtherWriters, ALockHeldElsewhereIsWaitedForInPausesThenGivenUp) {
     EXPECT_TRUE(t.ok);
     EXPECT_EQ(t.code, 1);
     EXPECT_EQ(pauses, c.pauses);
+    EXPECT_EQ(t.err, "orvecfg: " + list + c.why);
     EXPECT_EQ(tree.Read(kList), last);
     EXPECT_EQ(tree.List(kLord), (std::vector<std::string>{"3RDPARTY.DAT", "IGMS"}));
   }

@@ -6,6 +6,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/ptrace.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -194,18 +195,33 @@ class Tracer {
   std::vector<NamedCall> pending_;
 };
 
+// What was written to `fd` from its start, which then closes it.
+std::string ReadWhole(int fd) {
+  std::string all;
+  if (fd < 0) return all;
+  char buf[4096];
+  ssize_t n;
+  for (off_t at = 0; (n = pread(fd, buf, sizeof buf, at)) > 0; at += n)
+    all.append(buf, static_cast<std::size_t>(n));
+  close(fd);
+  return all;
+}
+
 }  // namespace
 
 Trace TraceProgram(const GameTree& tree, const std::vector<std::string>& args,
                    const std::function<void(long nr)>& at_entry,
                    const std::function<void(pid_t, const NamedCall&)>& on_call) {
   Trace t;
+  // Standard error goes to a file of its own, read once the program has
+  // ended.
+  int err = memfd_create("stderr", MFD_CLOEXEC);
   pid_t pid = fork();
   if (pid == 0) {
     int null = open("/dev/null", O_RDWR);
     dup2(null, 0);
     dup2(null, 1);
-    dup2(null, 2);
+    dup2(err >= 0 ? err : null, 2);
     // LeakSanitizer, in a sanitized build, stops a traced program at its
     // exit with an error of its own.
     const char* asan = std::getenv("ASAN_OPTIONS");
@@ -234,6 +250,7 @@ Trace TraceProgram(const GameTree& tree, const std::vector<std::string>& args,
     if (WIFEXITED(status) || WIFSIGNALED(status)) {
       t.ok = WIFEXITED(status);
       t.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      t.err = ReadWhole(err);
       return t;
     }
     if (!WIFSTOPPED(status)) continue;
@@ -261,6 +278,7 @@ Trace TraceProgram(const GameTree& tree, const std::vector<std::string>& args,
   }
   kill(pid, SIGKILL);
   waitpid(pid, nullptr, 0);
+  t.err = ReadWhole(err);
   return t;
 }
 

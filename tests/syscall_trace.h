@@ -31,14 +31,14 @@ struct Trace {
   int code = -1;                      // its exit code
   std::vector<NamedCall> named;       // in the order made, after the program's exec
   std::vector<std::string> listings;  // a folder's path each time a listing of it ended
+  std::string err;                    // what it wrote on standard error
 };
 
 // Runs the tree's program with these words (standard input and output
-// /dev/null) under the tracer. `at_entry`, when given, is called with the
-// number of each call the program makes, at its entry: the program waits
-// meanwhile, so that what it does there comes at that very point.
-// `on_call`, when given, is given each call that named a file as it
-// returns, with the program stopped there.
+// /dev/null, standard error kept in `err`) under the tracer. `at_entry`, when given, is called with
+// the number of each call the program makes, at its entry: the program waits meanwhile, so that
+// what it does there comes at that very point. `on_call`, when given, is given each call that named
+// a file as it returns, with the program stopped there.
 Trace TraceProgram(const GameTree& tree, const std::vector<std::string>& args,
                    const std::function<void(long nr)>& at_entry = nullptr,
                    const std::function<void(pid_t, const NamedCall&)>& on_call = nullptr);
