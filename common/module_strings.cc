@@ -3,10 +3,10 @@
 
 Text GameFolder;
 Text LordFolder;
-Text LastError;
+Text SettingsComplaint;
 
 void ResetModuleStrings() {
   GameFolder.clear();
   LordFolder.clear();
-  LastError.clear();
+  SettingsComplaint.clear();
 }

@@ -7,7 +7,7 @@
 
 extern Text GameFolder;
 extern Text LordFolder;
-extern Text LastError;
+extern Text SettingsComplaint;
 
 // Empties all three, as at start-up.
 void ResetModuleStrings();

@@ -28,7 +28,7 @@ int CreateTempBeside(const std::string& target, unsigned long process, int exist
 unsigned long TempOwner(std::string_view rest);
 
 // The system's error number of the call that just failed; never 0.
-int LastError();
+int LastSystemError();
 
 // The system's own words for one of its error numbers (ErrorText gives the
 // words for this layer's own codes).

@@ -42,7 +42,7 @@ template <typename List>
 int ListXattrNames(List list, XattrNames* names) {
   for (;;) {
     ssize_t n = list(nullptr, 0);
-    if (n < 0) return errno == ENOTSUP ? (names->bytes.clear(), 0) : LastError();
+    if (n < 0) return errno == ENOTSUP ? (names->bytes.clear(), 0) : LastSystemError();
     names->bytes.resize(static_cast<std::size_t>(n));
     if (n == 0) return 0;
     n = list(names->bytes.data(), names->bytes.size());
@@ -50,7 +50,7 @@ int ListXattrNames(List list, XattrNames* names) {
       names->bytes.resize(static_cast<std::size_t>(n));
       return 0;
     }
-    if (errno != ERANGE) return LastError();  // else it grew meanwhile
+    if (errno != ERANGE) return LastSystemError();  // else it grew meanwhile
   }
 }
 
@@ -118,7 +118,7 @@ pid_t TempPid(std::string_view name, std::string_view base) {
 
 int KeepAttributes(int fd, int old_fd, const std::string& path, const struct stat& old) {
   struct stat now;
-  if (fstat(fd, &now) != 0) return LastError();
+  if (fstat(fd, &now) != 0) return LastSystemError();
   bool owner_kept = now.st_uid == old.st_uid;
   if (!owner_kept || now.st_gid != old.st_gid) {
     if (fchown(fd, old.st_uid, old.st_gid) == 0) {

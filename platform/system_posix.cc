@@ -140,7 +140,8 @@ bool ReadOnly(const struct stat& st) { return (st.st_mode & S_IWUSR) == 0; }
 int StatInFolder(const Found& f, struct stat* st) {
   ActAs as(f.ids);
   if (!as.ok()) return EPERM;
-  return fstatat(f.folder->fd, f.leaf.c_str(), st, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : LastError();
+  return fstatat(f.folder->fd, f.leaf.c_str(), st, AT_SYMLINK_NOFOLLOW) == 0 ? 0
+                                                                             : LastSystemError();
 }
 
 // The uid whose files a run may take for its own: its ids' there.
@@ -179,7 +180,7 @@ std::string PathOf(const Found& f) {
 int MayWrite(const Found& f) {
   ActAs as(f.ids);
   if (!as.ok()) return EPERM;
-  return faccessat(AT_FDCWD, PathOf(f).c_str(), W_OK, AT_EACCESS) == 0 ? 0 : LastError();
+  return faccessat(AT_FDCWD, PathOf(f).c_str(), W_OK, AT_EACCESS) == 0 ? 0 : LastSystemError();
 }
 
 // What the system refused to a root run working with another account's ids
@@ -220,7 +221,7 @@ int OpenFound(Found& f, int flags, int* fd, struct stat* st) {
     if (!as.ok()) return EPERM;
     got = by_name ? openat(f.folder->fd, f.leaf.c_str(), o | O_NOFOLLOW)
                   : open(FdPath(f.fd).c_str(), o);
-    if (got < 0) return LastError();
+    if (got < 0) return LastSystemError();
   }
   // Reopened through /proc, the descriptor is the very file found; by its
   // name it may be another that has taken the name since.
@@ -230,7 +231,7 @@ int OpenFound(Found& f, int flags, int* fd, struct stat* st) {
   }
   struct stat own;
   if (st == nullptr) st = &own;
-  int rc = fstat(got, st) != 0 ? LastError() : 0;
+  int rc = fstat(got, st) != 0 ? LastSystemError() : 0;
   if (rc == 0 && (st->st_dev != f.st.st_dev || st->st_ino != f.st.st_ino))
     rc = ENOENT;  // no longer the one found
   if (rc != 0) {
@@ -277,7 +278,7 @@ int TryLock(int fd) {
   fl.l_whence = SEEK_SET;
   fl.l_start = 0;
   fl.l_len = 0;  // to the end, however far the file grows
-  return fcntl(fd, kSetLock, &fl) == 0 ? 0 : LastError();
+  return fcntl(fd, kSetLock, &fl) == 0 ? 0 : LastSystemError();
 }
 
 // True when TryLock failed because another holds a lock on the file.
@@ -354,7 +355,7 @@ class PosixFiles : public Files {
       if (!as.ok()) return EPERM;
       fd = openat(folder.fd, LastComponent(temp_name).c_str(),
                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, made);
-      if (fd < 0) return LastError();
+      if (fd < 0) return LastSystemError();
       struct stat st;
       if (fstat(fd, &st) == 0)
         MadeTemp(temp_name.c_str(), static_cast<std::uint64_t>(st.st_dev),
@@ -385,7 +386,7 @@ class PosixFiles : public Files {
       // A new file in a folder of root's that others may write is root's,
       // as the folder is; in a sticky one it stays the ids' own, which
       // alone may rename it there.
-      rc = LastError();
+      rc = LastSystemError();
     }
     if (rc != 0) {
       DiscardReplacement(fd, *r);
@@ -405,7 +406,7 @@ class PosixFiles : public Files {
         return 0;
       }
       if (errno == EAGAIN && SwitchedToBlocking(static_cast<int>(file))) continue;
-      if (errno != EINTR) return CallFailed(file, LastError());
+      if (errno != EINTR) return CallFailed(file, LastSystemError());
     }
   }
 
@@ -413,7 +414,7 @@ class PosixFiles : public Files {
     while (n > 0) {
       ssize_t put = write(static_cast<int>(file), buf, n);
       if (put < 0 && errno == EINTR) continue;
-      if (put < 0) return CallFailed(file, LastError());
+      if (put < 0) return CallFailed(file, LastSystemError());
       if (put == 0) return CallFailed(file, kErrShortWrite);
       buf += put;
       n -= static_cast<std::size_t>(put);
@@ -431,7 +432,7 @@ class PosixFiles : public Files {
     while (n > 0) {
       ssize_t put = write(fd, buf, n);
       if (put < 0 && (errno == EINTR || (errno == EAGAIN && SwitchedToBlocking(fd)))) continue;
-      if (put < 0) return CallFailed(file, LastError());
+      if (put < 0) return CallFailed(file, LastSystemError());
       if (put == 0) return CallFailed(file, kErrShortWrite);
       off_t after = lseek(fd, 0, SEEK_CUR);
       if (after < 0) {
@@ -450,12 +451,12 @@ class PosixFiles : public Files {
   }
 
   int Sync(FileId file) override {
-    return fsync(static_cast<int>(file)) == 0 ? 0 : CallFailed(file, LastError());
+    return fsync(static_cast<int>(file)) == 0 ? 0 : CallFailed(file, LastSystemError());
   }
 
   int Close(FileId file) override {
     Con().FlushInPlace();  // bytes shown from a file's buffer go before it is let go
-    int rc = close(static_cast<int>(file)) == 0 ? 0 : CallFailed(file, LastError());
+    int rc = close(static_cast<int>(file)) == 0 ? 0 : CallFailed(file, LastSystemError());
     Forget(file);
     return rc;
   }
@@ -471,7 +472,8 @@ class PosixFiles : public Files {
       ActAs as(p->ids);
       if (!as.ok() ||
           renameat(folder.fd, LastComponent(r.temp).c_str(), folder.fd, p->leaf.c_str()) != 0)
-        return Failed(p->ids, r.target, p->asked, Deed::kReplace, as.ok() ? LastError() : EPERM);
+        return Failed(p->ids, r.target, p->asked, Deed::kReplace,
+                      as.ok() ? LastSystemError() : EPERM);
     }
     if (folder.listed && !Contains(folder.names, p->leaf)) folder.names.push_back(p->leaf);
     UnregisterTemp(r.temp.c_str());
@@ -486,7 +488,7 @@ class PosixFiles : public Files {
       ActAs as(p->ids);
       if (as.ok()) fd = walker_.ReadFd(*p->folder);
     }
-    int rc = fd < 0 ? LastError() : fsync(fd) == 0 ? 0 : LastError();
+    int rc = fd < 0 ? LastSystemError() : fsync(fd) == 0 ? 0 : LastSystemError();
     DropPending(p);
     // Some file systems cannot sync a folder; the rename itself is done.
     return rc == EINVAL ? 0 : rc;
@@ -508,7 +510,7 @@ class PosixFiles : public Files {
     {
       ActAs as(f->ids);
       if (!as.ok() || unlinkat(folder.fd, f->leaf.c_str(), 0) != 0)
-        return Failed(*f, Deed::kRemove, as.ok() ? LastError() : EPERM);
+        return Failed(*f, Deed::kRemove, as.ok() ? LastSystemError() : EPERM);
     }
     if (folder.listed) std::erase(folder.names, f->leaf);
     return 0;
@@ -845,7 +847,7 @@ class PosixProcess : public Process {
 
 }  // namespace
 
-int LastError() { return errno != 0 ? errno : EIO; }
+int LastSystemError() { return errno != 0 ? errno : EIO; }
 
 // Never destroyed: the folders and files a job holds are let go by the
 // system when the process ends, without a close for each.

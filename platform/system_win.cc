@@ -28,7 +28,7 @@ namespace {
 DWORD Attributes(const std::string& name, bool for_write, int* rc) {
   DWORD attr = GetFileAttributesA(name.c_str());
   if (attr == INVALID_FILE_ATTRIBUTES) {
-    *rc = LastError();
+    *rc = LastSystemError();
     return attr;
   }
   *rc = 0;
@@ -91,13 +91,13 @@ int StampPath(const std::string& path, FileStamp* stamp) {
                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
-    int rc = LastError();
+    int rc = LastSystemError();
     return rc == ERROR_FILE_NOT_FOUND || rc == ERROR_PATH_NOT_FOUND || rc == ERROR_INVALID_DRIVE
                ? 0
                : rc;
   }
   BY_HANDLE_FILE_INFORMATION info;
-  int rc = GetFileInformationByHandle(h, &info) ? 0 : LastError();
+  int rc = GetFileInformationByHandle(h, &info) ? 0 : LastSystemError();
   CloseHandle(h);
   if (rc == 0) *stamp = StampOf(info);
   return rc;
@@ -219,14 +219,14 @@ int ReadOldFile(const std::string& target, OldFile* old) {
     if (h != INVALID_HANDLE_VALUE || GetLastError() != ERROR_ACCESS_DENIED) break;
   }
   if (h == INVALID_HANDLE_VALUE) {
-    int rc = LastError();
+    int rc = LastSystemError();
     return rc == ERROR_FILE_NOT_FOUND ? 0 : rc;
   }
   BY_HANDLE_FILE_INFORMATION info;
   int rc = 0;
   if (!GetFileInformationByHandle(h, &info) ||
       !GetFileInformationByHandleEx(h, FileBasicInfo, &old->basic, sizeof old->basic)) {
-    rc = LastError();
+    rc = LastSystemError();
   }
   if (rc == 0) {
     old->exists = true;
@@ -305,7 +305,7 @@ int RenameHandle(HANDLE h, const std::wstring& to) {
   SetLastError(ERROR_SUCCESS);
   if (SetFileInformationByHandle(h, FileRenameInfo, info, static_cast<DWORD>(buf.size()))) return 0;
   // Wine has been known to fail this call without saying why.
-  return GetLastError() == ERROR_SUCCESS ? ERROR_CALL_NOT_IMPLEMENTED : LastError();
+  return GetLastError() == ERROR_SUCCESS ? ERROR_CALL_NOT_IMPLEMENTED : LastSystemError();
 }
 
 // True for the failures of a rename that another program's open of a file
@@ -399,7 +399,7 @@ class WinFiles : public Files {
     if (attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY) != 0)
       return ERROR_FILE_NOT_FOUND;
     HANDLE h = OpenExisting(path, GENERIC_READ);
-    if (h == INVALID_HANDLE_VALUE) return LastError();
+    if (h == INVALID_HANDLE_VALUE) return LastSystemError();
     if (GetFileType(h) != FILE_TYPE_DISK) {
       CloseHandle(h);
       return ERROR_FILE_NOT_FOUND;
@@ -416,11 +416,11 @@ class WinFiles : public Files {
     Attributes(path, true, &rc);
     if (rc != 0) return rc;
     HANDLE h = OpenExisting(path, GENERIC_WRITE);
-    if (h == INVALID_HANDLE_VALUE) return LastError();
+    if (h == INVALID_HANDLE_VALUE) return LastSystemError();
     LARGE_INTEGER end;
     LARGE_INTEGER zero{};
     if (!SetFilePointerEx(h, zero, &end, FILE_END)) {
-      rc = LastError();
+      rc = LastSystemError();
       CloseHandle(h);
       return rc;
     }
@@ -454,7 +454,7 @@ class WinFiles : public Files {
     auto create = [&h, keep](const std::string& temp_name) {
       h = CreateFileW(FullPath(temp_name).c_str(), GENERIC_WRITE,
                       FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW, keep, nullptr);
-      return h != INVALID_HANDLE_VALUE ? 0 : LastError();
+      return h != INVALID_HANDLE_VALUE ? 0 : LastSystemError();
     };
     {
       // The interrupt handler runs on a thread of its own: it waits until
@@ -472,7 +472,7 @@ class WinFiles : public Files {
   int Read(FileId file, char* buf, std::size_t cap, std::size_t* got) override {
     DWORD n = 0;
     DWORD want = cap > 0x40000000 ? 0x40000000 : static_cast<DWORD>(cap);
-    if (!ReadFile(HandleOf(file), buf, want, &n, nullptr)) return LastError();
+    if (!ReadFile(HandleOf(file), buf, want, &n, nullptr)) return LastSystemError();
     *got = n;
     return 0;
   }
@@ -481,7 +481,7 @@ class WinFiles : public Files {
     while (n > 0) {
       DWORD want = n > 0x40000000 ? 0x40000000 : static_cast<DWORD>(n);
       DWORD put = 0;
-      if (!WriteFile(HandleOf(file), buf, want, &put, nullptr)) return LastError();
+      if (!WriteFile(HandleOf(file), buf, want, &put, nullptr)) return LastSystemError();
       if (put == 0) return kErrShortWrite;
       buf += put;
       n -= put;
@@ -504,9 +504,9 @@ class WinFiles : public Files {
       OVERLAPPED at_end{};
       at_end.Offset = 0xFFFFFFFF;
       at_end.OffsetHigh = 0xFFFFFFFF;
-      if (!WriteFile(HandleOf(file), buf, want, &put, &at_end)) return LastError();
+      if (!WriteFile(HandleOf(file), buf, want, &put, &at_end)) return LastSystemError();
       if (put == 0) return kErrShortWrite;
-      if (!SetFilePointerEx(HandleOf(file), zero, &at, FILE_CURRENT)) return LastError();
+      if (!SetFilePointerEx(HandleOf(file), zero, &at, FILE_CURRENT)) return LastSystemError();
       std::uint64_t now = static_cast<std::uint64_t>(at.QuadPart);
       if (first) {
         *start = now - put;
@@ -521,12 +521,14 @@ class WinFiles : public Files {
     return 0;
   }
 
-  int Sync(FileId file) override { return FlushFileBuffers(HandleOf(file)) ? 0 : LastError(); }
+  int Sync(FileId file) override {
+    return FlushFileBuffers(HandleOf(file)) ? 0 : LastSystemError();
+  }
 
   int Close(FileId file) override {
     HANDLE h = HandleOf(file);
     DropHandle(file);
-    return CloseHandle(h) ? 0 : LastError();
+    return CloseHandle(h) ? 0 : LastSystemError();
   }
 
   // The new file is put in place by one rename of its handle over the
@@ -570,7 +572,7 @@ class WinFiles : public Files {
       if (!by_name && h == INVALID_HANDLE_VALUE) {
         h = OpenForRename(temp);
         if (h == INVALID_HANDLE_VALUE) {
-          rc = LastError();
+          rc = LastSystemError();
         } else {
           CopyOldFileTraits(h, old);
         }
@@ -604,7 +606,7 @@ class WinFiles : public Files {
           rc = MoveFileExW(temp.c_str(), old.name.c_str(),
                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
                    ? 0
-                   : LastError();
+                   : LastSystemError();
         }
         if (rc == 0) UnregisterTemp(r.temp.c_str());
       }
@@ -627,7 +629,7 @@ class WinFiles : public Files {
     int rc = 0;
     Attributes(path, true, &rc);
     if (rc != 0) return rc;
-    return DeleteFileA(path.c_str()) ? 0 : LastError();
+    return DeleteFileA(path.c_str()) ? 0 : LastSystemError();
   }
 
   void DiscardReplacement(FileId file, const Replacement& r) override {
@@ -664,7 +666,7 @@ class WinFiles : public Files {
                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
       if (h == INVALID_HANDLE_VALUE) {
-        int rc = LastError();
+        int rc = LastSystemError();
         if (rc == ERROR_SHARING_VIOLATION && naps-- > 0) {
           Sleep(10);
           continue;
@@ -677,7 +679,7 @@ class WinFiles : public Files {
         return rc;
       }
       if (!TryLock(h)) {
-        int rc = LastError();
+        int rc = LastSystemError();
         CloseHandle(h);
         if (rc != ERROR_LOCK_VIOLATION && rc != ERROR_IO_PENDING) return StampPath(path, stamp);
         if (naps-- <= 0) return kErrLocked;
@@ -912,7 +914,7 @@ class WinProcess : public Process {
 
 }  // namespace
 
-int LastError() {
+int LastSystemError() {
   DWORD e = GetLastError();
   return e != 0 ? static_cast<int>(e) : ERROR_GEN_FAILURE;
 }
