@@ -123,7 +123,7 @@ bool SaveIgmList(TextPiece path) {
   TextFile file;
   OpenForWriting(file, path);
   bool ok = WriteIgmList(file);
-  TakeError();
+  DropError();
   return ok;
 }
 

@@ -29,14 +29,14 @@ std::vector<std::string> Loaded() {
 class IgmListTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    TakeError();
+    DropError();
     ASSERT_TRUE(ReserveIgmList());
     GameFolder = "C:\\GAMES\\MOD\\";
   }
   void TearDown() override {
     ReleaseIgmList();
     ResetModuleStrings();
-    TakeError();
+    DropError();
   }
 
   std::string Path() const { return tree.Host(kList); }

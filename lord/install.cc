@@ -26,7 +26,7 @@ constexpr std::string_view kNewsLine2 = "                                 `2-`0=
   if (TakeError() != 0) return;
   WriteText(news, Join({kNewsLine1, "\r\n", kNewsLine2, "\r\n"}));
   CloseFile(news);
-  TakeError();
+  DropError();
 }
 
 ListOutcome AddEntry(const Text& path, const Text& entry, const FileLock& lock) {

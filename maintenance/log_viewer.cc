@@ -69,7 +69,7 @@ void ViewActivityLog() {
   }
   // A read that failed has simply ended the listing; neither it nor a failed
   // close is worth a message, and neither may be left pending for the menu.
-  TakeError();
+  DropError();
   CloseFile(log);
-  TakeError();
+  DropError();
 }

@@ -72,7 +72,7 @@ bool Fault(TextFile& file, const Text& message, LoadReport& report, SettingsFaul
   report.line = line;
   report.row = row;
   CloseFile(file);
-  TakeError();  // a failed close of a file only read changes nothing
+  DropError();  // a failed close of a file only read changes nothing
   return false;
 }
 
@@ -157,7 +157,7 @@ bool ReadSettings(TextFile& file, Settings& settings, LoadReport* report) {
   // A read that fails while AtEnd fills the buffer ends the loop the same way.
   if (TakeError() != 0) how.problem = LoadProblem::kUnreadable;
   CloseFile(file);
-  TakeError();  // ignored
+  DropError();  // ignored
 
   int first_missing = 0;
   for (int i = 1; i <= SettingCount(); ++i) {

@@ -137,7 +137,7 @@ Loaded LoadBytes(const GameTree& tree, const std::string& bytes) {
   r.values = Values(s);
   r.error = SettingsComplaint.str();
   r.pending = ErrorPending();
-  TakeError();
+  DropError();
   return r;
 }
 

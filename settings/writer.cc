@@ -82,7 +82,7 @@ void WriteSettings(TextFile& file, const Settings& settings) {
   OpenForReadingBytes(file, path, bytes);
   Settings read;
   bool ok = ReadSettings(file, read);
-  TakeError();
+  DropError();
   SettingsComplaint = complaint;
   return ok;
 }
@@ -101,7 +101,7 @@ bool SaveSettings(TextPiece path, const Settings& settings) {
   // Saves at the same time follow one another, each leaving a whole file.
   FileLock lock;
   if (!LockForChange(lock, path)) {
-    TakeError();
+    DropError();
     return false;
   }
   TextFile file;
@@ -141,6 +141,6 @@ bool SaveSettingsKeeping(TextPiece path, const Settings& settings, TextPiece cop
     saved = rc == 0;
     return rc != kErrChanged;
   });
-  TakeError();
+  DropError();
   return saved && change == Change::kDone;
 }

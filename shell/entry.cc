@@ -75,11 +75,11 @@ int RunProgram(const std::vector<std::string_view>& words) {
   platform::FileSys().ExpectNames({kSettingsFileName, kSettingsCopyFileName, kGameDataFileName,
                                    kActivityLogFileName, kModuleListFileName, kNewsFileName});
   platform::FileSys().NewJob();
-  TakeError();
+  DropError();
   ResetModuleStrings();
   if (!ReserveIgmList()) return kExitNoMemory;
   int code = Run(words);
   ReleaseIgmList();
-  TakeError();
+  DropError();
   return code;
 }

@@ -56,7 +56,7 @@ void RunMenu() {
   for (;;) {
     // Jobs take their own errors; one left pending would silence the screen
     // and make every later answer read as Enter, quitting unasked.
-    TakeError();
+    DropError();
     ShowScreen();
     Text answer = UpperCase(AskWithDefault("Choice", "Q"));
     platform::FileSys().NewJob();  // each choice finds its files afresh

@@ -90,7 +90,7 @@ TEST(OnlyRegularFiles, NeverReadWrittenOrDeleted) {
         << "replacing fails as for a file that may not be written";
     if (rc == 0) {
       CloseFile(w);
-      TakeError();
+      DropError();
     }
 
     TextFile a;

@@ -1,4 +1,4 @@
-// DOS text files and the pending error: see textfile.h.
+// DOS text files: see textfile.h.
 #include "textio/textfile.h"
 
 #include <algorithm>
@@ -9,24 +9,22 @@
 
 namespace {
 
-int pending = 0;
-
 using platform::FileSys;
 
 // A name that lost characters could name another file: it is refused as
 // missing, so each job reports it as it reports a file that is not there.
 bool NameRefused(TextPiece name) {
   if (!name.cut && name.chars.size() <= Text::kMax) return false;
-  pending = platform::kErrNameTooLong;
+  SetError(platform::kErrNameTooLong);
   return true;
 }
 
 // True when no error is pending and `file` is in the state `wanted`; a
 // file in another state sets kErrFileState.
 bool CanGoOn(TextFile& file, FileState wanted) {
-  if (pending != 0) return false;
+  if (ErrorPending()) return false;
   if (file.state != wanted) {
-    pending = kErrFileState;
+    SetError(kErrFileState);
     return false;
   }
   return true;
@@ -63,7 +61,7 @@ void UndoUnfinishedWrite(TextFile& file) {
 
 // Sets the pending error and undoes the unfinished write.
 void FailAndUndoWrite(TextFile& file, int rc) {
-  pending = rc;
+  SetError(rc);
   UndoUnfinishedWrite(file);
 }
 
@@ -86,7 +84,7 @@ void NoteAppended(TextFile& file, std::uint64_t start, std::uint64_t end) {
 void WriteBuffered(TextFile& file) {
   if (file.fill == 0) return;
   if (file.id == platform::kNoFile) {
-    pending = kErrFileState;
+    SetError(kErrFileState);
     return;
   }
   int rc = 0;
@@ -105,7 +103,7 @@ void WriteBuffered(TextFile& file) {
 // The next byte without taking it; -1 at the end of the file or on error.
 int Peek(TextFile& file) {
   if (file.pos < file.fill) return static_cast<unsigned char>(file.buf[file.pos]);
-  if (file.at_eof || pending != 0) return -1;
+  if (file.at_eof || ErrorPending()) return -1;
   // A bounded read asks for one byte past its bound at most: that byte
   // says the file holds more, and ends the reading.
   std::size_t want = file.buf_size;
@@ -116,7 +114,7 @@ int Peek(TextFile& file) {
   std::size_t got = 0;
   int rc = FileSys().Read(file.id, file.buf, want, &got);
   if (rc != 0) {
-    pending = rc;
+    SetError(rc);
     return -1;
   }
   file.read_so_far += got;
@@ -178,7 +176,7 @@ void OpenForReading(TextFile& file, TextPiece name) {
   if (!CanGoOn(file, FileState::kClosed) || NameRefused(name)) return;
   platform::FileId id = platform::kNoFile;
   if (int rc = FileSys().OpenRead(SystemName(name.chars), &id)) {
-    pending = rc;
+    SetError(rc);
     return;
   }
   MarkOpen(file, name.chars, FileState::kReading, id);
@@ -207,7 +205,7 @@ void ReadRest(TextFile& file, std::string* bytes, std::uint64_t most) {
   while (Peek(file) >= 0) {
     std::size_t n = file.fill - file.pos;
     if (bytes->size() + n > most) {
-      pending = kErrTooLong;
+      SetError(kErrTooLong);
       return;
     }
     bytes->append(file.buf + file.pos, n);
@@ -219,7 +217,7 @@ void OpenForWriting(TextFile& file, TextPiece name) {
   if (!CanGoOn(file, FileState::kClosed) || NameRefused(name)) return;
   platform::FileId id = platform::kNoFile;
   if (int rc = FileSys().CreateReplacement(SystemName(name.chars), &id, &file.replacement)) {
-    pending = rc;
+    SetError(rc);
     return;
   }
   MarkOpen(file, name.chars, FileState::kWriting, id);
@@ -229,7 +227,7 @@ void OpenForWriting(TextFile& file, TextPiece name) {
 
 void OpenForReplacing(TextFile& file, TextPiece name, const platform::FileStamp& as_read) {
   OpenForWriting(file, name);
-  if (pending != 0) return;
+  if (ErrorPending()) return;
   file.check_stamp = true;
   file.as_read = as_read;
 }
@@ -238,7 +236,7 @@ void OpenForAppending(TextFile& file, TextPiece name) {
   if (!CanGoOn(file, FileState::kClosed) || NameRefused(name)) return;
   platform::FileId id = platform::kNoFile;
   if (int rc = FileSys().OpenAppend(SystemName(name.chars), &id, nullptr)) {
-    pending = rc;
+    SetError(rc);
     return;
   }
   MarkOpen(file, name.chars, FileState::kWriting, id);
@@ -281,7 +279,7 @@ Text ReadLine(TextFile& file, bool* cut) {
     if (c == '\r' && Peek(file) == '\n') ++file.pos;
     break;
   }
-  if (pending != 0) line.clear();
+  if (ErrorPending()) line.clear();
   return line;
 }
 
@@ -328,7 +326,7 @@ void WriteText(TextFile& file, std::string_view text) {
   // A new file goes to the system in blocks as large as the read buffer:
   // nothing reads it before it is whole, so only its bytes matter.
   std::size_t block = file.appending ? TextFile::kWriteBuffer : file.buf_size;
-  while (!text.empty() && pending == 0) {
+  while (!text.empty() && !ErrorPending()) {
     std::size_t n = std::min(text.size(), block - file.fill);
     std::memcpy(file.buf + file.fill, text.data(), n);
     file.fill += n;
@@ -343,7 +341,7 @@ void WriteLine(TextFile& file, std::string_view text) {
   // A replacement's line that fits the buffer goes in with its line end in
   // one copy; anything else as two writes.
   std::size_t n = text.size();
-  if (pending == 0 && file.state == FileState::kWriting && !file.appending &&
+  if (!ErrorPending() && file.state == FileState::kWriting && !file.appending &&
       n + 2 <= file.buf_size - file.fill) {
     std::memcpy(file.buf + file.fill, text.data(), n);
     file.buf[file.fill + n] = '\r';
@@ -357,9 +355,9 @@ void WriteLine(TextFile& file, std::string_view text) {
 }
 
 void CloseFile(TextFile& file) {
-  if (pending != 0) return;
+  if (ErrorPending()) return;
   if (file.state == FileState::kClosed) {
-    pending = kErrFileState;
+    SetError(kErrFileState);
     return;
   }
   FileState was = file.state;
@@ -368,21 +366,21 @@ void CloseFile(TextFile& file) {
   if (was == FileState::kReading) {
     file.id = platform::kNoFile;
     if (file.borrowed) return;
-    if (int rc = FileSys().Close(id)) pending = rc;
+    if (int rc = FileSys().Close(id)) SetError(rc);
     return;
   }
   if (id == platform::kNoFile) {  // an earlier failure undid the write
-    pending = kErrFileState;
+    SetError(kErrFileState);
     return;
   }
   WriteBuffered(file);
-  if (pending != 0) return;
+  if (ErrorPending()) return;
   if (int rc = FileSys().Sync(id)) return FailAndUndoWrite(file, rc);
   file.id = platform::kNoFile;
   if (int rc = FileSys().Close(id)) {
     // The descriptor is gone either way. A replacement is not put in place;
     // an append whose bytes did reach the file keeps them.
-    pending = rc;
+    SetError(rc);
     if (!file.appending) FileSys().DiscardReplacement(platform::kNoFile, file.replacement);
     return;
   }
@@ -392,7 +390,7 @@ void CloseFile(TextFile& file) {
     int rc = FileSys().StampFile(SystemName(file.name), &now);
     if (rc == 0 && !(now == file.as_read)) rc = kErrChanged;
     if (rc != 0) {
-      pending = rc;
+      SetError(rc);
       FileSys().DiscardReplacement(platform::kNoFile, file.replacement);
       return;
     }
@@ -405,7 +403,7 @@ void CloseFile(TextFile& file) {
     rc = FileSys().CommitReplacement(file.replacement);
   }
   if (rc != 0) {
-    pending = rc == platform::kErrReplaced ? kErrChanged : rc;
+    SetError(rc == platform::kErrReplaced ? kErrChanged : rc);
     FileSys().DiscardReplacement(platform::kNoFile, file.replacement);
     return;
   }
@@ -415,14 +413,8 @@ void CloseFile(TextFile& file) {
 }
 
 void DeleteFile(TextPiece name) {
-  if (pending != 0 || NameRefused(name)) return;
-  if (int rc = FileSys().Delete(SystemName(name.chars))) pending = rc;
-}
-
-int TakeError() {
-  int rc = pending;
-  pending = 0;
-  return rc;
+  if (ErrorPending() || NameRefused(name)) return;
+  if (int rc = FileSys().Delete(SystemName(name.chars))) SetError(rc);
 }
 
 void TellAboutFile(TextPiece name, std::string_view reason) {
@@ -438,7 +430,3 @@ std::string ErrorWords(int code) {
   if (code == kErrTooLong) return "too long";
   return platform::ErrorText(code);
 }
-
-bool ErrorPending() { return pending != 0; }
-
-void SetError(int code) { pending = code; }

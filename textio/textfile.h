@@ -1,6 +1,5 @@
-// DOS text files a line at a time, and the one pending error that every file
-// and console operation shares: while an error is pending, operations do
-// nothing until the caller takes it with TakeError.
+// DOS text files a line at a time. A failed operation leaves its error
+// pending (pending_error.h), and while one is, they do nothing.
 //
 // Files opened for writing are written to a temporary file beside the target
 // and put in its place only when every write, the flush to disk and the close
@@ -18,6 +17,7 @@
 
 #include "base/text.h"
 #include "platform/files.h"
+#include "textio/pending_error.h"
 
 enum class FileState { kClosed, kReading, kWriting };
 
@@ -122,7 +122,6 @@ void WriteLineEnd(TextFile& file);
 void WriteLine(TextFile& file, std::string_view text);
 void CloseFile(TextFile& file);
 void DeleteFile(TextPiece name);
-int TakeError();
 
 // The name as the system gets it: every slash made a backslash.
 Text SystemName(std::string_view name);
@@ -136,11 +135,6 @@ void TellAboutFile(TextPiece name, std::string_view reason);
 int MayReplaceFile(TextPiece name);
 // An error code in words, as the failed calls tell them on standard error.
 std::string ErrorWords(int code);
-
-// Is an error pending: the console does nothing while one is.
-bool ErrorPending();
-// Leaves `code` pending, as a failed call would; tests start from it.
-void SetError(int code);
 
 // The program's own error codes beside the system's.
 enum : int { kErrFileState = 10100, kErrChanged = 10101, kErrTooLong = 10102 };

@@ -438,7 +438,7 @@ TEST(TextFiles, SlashesReachTheSameFile) {
 #ifndef _WIN32
   OpenForReading(f, slashed);
   setenv("DOS_DRIVES", ("C=" + tree.root()).c_str(), 1);
-  TakeError();
+  DropError();
 #endif
   OpenForReading(f, slashed);
   EXPECT_EQ(TakeError(), 0);
