@@ -28,5 +28,5 @@ void Unlock(FileLock& lock) {
 
 void OpenLockedForReading(TextFile& file, TextPiece name, const FileLock& lock) {
   if (lock.id == platform::kNoFile) return OpenForReading(file, name);
-  OpenForReadingThrough(file, name, lock.id);
+  OpenForReadingBorrowed(file, name, lock.id);
 }

@@ -48,10 +48,10 @@ void MarkOpen(TextFile& file, std::string_view name, FileState state, platform::
 void UndoUnfinishedWrite(TextFile& file) {
   if (file.id == platform::kNoFile) return;
   if (file.appending) {
-    if (file.ours_start == platform::kAppendInterleaved) {
+    if (file.appended_from == platform::kAppendInterleaved) {
       FileSys().Close(file.id);  // ours are no longer in one piece at the end
     } else {
-      FileSys().TruncateAppendedAndClose(file.id, file.ours_start, file.ours_end);
+      FileSys().TruncateAppendedAndClose(file.id, file.appended_from, file.appended_to);
     }
   } else {
     FileSys().DiscardReplacement(file.id, file.replacement);
@@ -68,16 +68,16 @@ void FailAndUndoWrite(TextFile& file, int rc) {
 // Adds where an append's bytes landed to where this open's bytes lie; once
 // they are not in one piece, none of them can be taken back.
 void NoteAppended(TextFile& file, std::uint64_t start, std::uint64_t end) {
-  if (file.ours_start == platform::kAppendInterleaved) return;
-  bool none_yet = file.ours_start == file.ours_end;
+  if (file.appended_from == platform::kAppendInterleaved) return;
+  bool none_yet = file.appended_from == file.appended_to;
   if (start == platform::kAppendInterleaved ||
-      (start != end && !none_yet && start != file.ours_end)) {
-    file.ours_start = platform::kAppendInterleaved;
+      (start != end && !none_yet && start != file.appended_to)) {
+    file.appended_from = platform::kAppendInterleaved;
     return;
   }
   if (start == end) return;
-  if (none_yet) file.ours_start = start;
-  file.ours_end = end;
+  if (none_yet) file.appended_from = start;
+  file.appended_to = end;
 }
 
 // Hands the buffered bytes to the system.
@@ -182,7 +182,7 @@ void OpenForReading(TextFile& file, TextPiece name) {
   MarkOpen(file, name.chars, FileState::kReading, id);
 }
 
-void OpenForReadingThrough(TextFile& file, TextPiece name, platform::FileId id) {
+void OpenForReadingBorrowed(TextFile& file, TextPiece name, platform::FileId id) {
   if (!CanGoOn(file, FileState::kClosed) || NameRefused(name)) return;
   MarkOpen(file, name.chars, FileState::kReading, id);
   file.borrowed = true;
@@ -241,8 +241,8 @@ void OpenForAppending(TextFile& file, TextPiece name) {
   }
   MarkOpen(file, name.chars, FileState::kWriting, id);
   file.appending = true;
-  file.ours_start = 0;
-  file.ours_end = 0;
+  file.appended_from = 0;
+  file.appended_to = 0;
 }
 
 Text ReadLine(TextFile& file) { return ReadLine(file, nullptr); }
@@ -285,14 +285,6 @@ Text ReadLine(TextFile& file, bool* cut) {
 
 bool TakeBufferedLine(TextFile& file, std::string_view* line) {
   return CanGoOn(file, FileState::kReading) && TakeWholeLine(file, line);
-}
-
-std::string_view TakePlainLines(TextFile& file, int* lines) {
-  std::string_view run;
-  int wanted = *lines;
-  *lines = 0;
-  if (wanted < 1 || TakePlainRuns(file, wanted, wanted, &run, 1, lines) == 0) return {};
-  return run;
 }
 
 int TakePlainRuns(TextFile& file, int first, int page, std::string_view* runs, int most,

@@ -39,10 +39,11 @@ struct TextFile {
   platform::FileId id = platform::kNoFile;
   bool appending = false;
   bool borrowed = false;  // `id` belongs to another owner, who closes it
-  // Where this program's appended bytes lie in the file: [ours_start,
-  // ours_end), or ours_start == kAppendInterleaved once other bytes came between.
-  std::uint64_t ours_start = 0;
-  std::uint64_t ours_end = 0;
+  // Where this program's appended bytes lie in the file: [appended_from,
+  // appended_to), or appended_from == kAppendInterleaved once other bytes
+  // came between.
+  std::uint64_t appended_from = 0;
+  std::uint64_t appended_to = 0;
   platform::Replacement replacement;
   // Set by OpenForReplacing: the new file goes in place only while the old
   // one still has the stamp it had when it was read.
@@ -76,7 +77,7 @@ bool PastLimit(const TextFile& file);
 void OpenForReading(TextFile& file, TextPiece name);
 // OpenForReading through `id`, a file that another owner holds open (a
 // lock's descriptor, not yet read): CloseFile leaves it open.
-void OpenForReadingThrough(TextFile& file, TextPiece name, platform::FileId id);
+void OpenForReadingBorrowed(TextFile& file, TextPiece name, platform::FileId id);
 // OpenForReading of `bytes` in memory, as if they were the file `name`:
 // they are read as they are, and stay where they are until the file is closed.
 void OpenForReadingBytes(TextFile& file, TextPiece name, std::string_view bytes);
@@ -102,18 +103,15 @@ Text ReadLine(TextFile& file, bool* cut);
 // nothing and returns false, and ReadLine reads the line. Readers of many
 // short lines go through it without a copy of each.
 bool TakeBufferedLine(TextFile& file, std::string_view* line);
-// The whole lines ahead in the read buffer, at most *lines of them, that
-// ReadLine would return as they stand: each ends in CR LF and holds no other
-// CR, LF or Ctrl-Z and at most 255 characters. Takes them and returns their
-// bytes, line ends included; *lines becomes how many (none when the next
-// line is not such a line or is not in the buffer whole).
-std::string_view TakePlainLines(TextFile& file, int* lines);
-// TakePlainLines of the runs between pauses: the plain lines ahead in the
-// read buffer, the first run up to `first` of them and each later one up to
-// `page`, at most `most` runs and 64 at a time (first, page and most at
-// least 1). Takes them; runs[k] holds the bytes of run k. Returns how many
-// runs; *last is how many lines the last holds, the only one that may hold
-// fewer than its share.
+// The whole lines ahead in the read buffer that ReadLine would return as
+// they stand, each ending in CR LF and holding no other CR, LF or Ctrl-Z and
+// at most 255 characters, in runs between pauses: the first run up to
+// `first` of them and each later one up to `page`, at most `most` runs and
+// 64 at a time (first, page and most at least 1). Takes them; runs[k] holds
+// the bytes of run k, line ends included. Returns how many runs (none when
+// the next line is not such a line or is not in the buffer whole); *last is
+// how many lines the last holds, the only one that may hold fewer than its
+// share.
 int TakePlainRuns(TextFile& file, int first, int page, std::string_view* runs, int most, int* last);
 bool AtEnd(TextFile& file);
 void WriteText(TextFile& file, std::string_view text);

@@ -12,7 +12,7 @@
 
 #include "tests/game_tree.h"
 #include "tests/test_data.h"
-#include "textio/console.h"
+#include "textio/console_lines.h"
 
 namespace {
 
@@ -165,9 +165,10 @@ TEST(ReadLine, PlainLinesTakenAsTheyStand) {
     std::string shown;
     std::size_t count = 0;
     while (!AtEnd(f)) {
-      int run = 1 + static_cast<int>(random() % 30);
-      int wanted = run;
-      std::string_view plain = TakePlainLines(f, &run);
+      int wanted = 1 + static_cast<int>(random() % 30);
+      std::string_view plain;
+      int run = 0;
+      TakePlainRuns(f, wanted, wanted, &plain, 1, &run);
       ASSERT_LE(run, wanted);
       if (run > 0) {
         shown += plain;
