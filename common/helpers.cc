@@ -3,7 +3,7 @@
 
 #include "base/chars.h"
 #include "common/module_strings.h"
-#include "textio/console.h"
+#include "textio/console_lines.h"
 
 Text AskWithDefault(std::string_view question, TextPiece default_answer) {
   ConsoleWrite(Join({question, " [", default_answer.chars, "]: "}));

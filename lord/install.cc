@@ -5,7 +5,7 @@
 #include "common/file_names.h"
 #include "common/helpers.h"
 #include "lord/igm_list.h"
-#include "textio/console.h"
+#include "textio/console_lines.h"
 #include "textio/textfile.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "common/module_strings.h"
 #include "lord/lord.h"
 #include "platform/system.h"
-#include "textio/console.h"
+#include "textio/console_lines.h"
 
 namespace {
 

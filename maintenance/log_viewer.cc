@@ -11,7 +11,7 @@
 #include "common/helpers.h"
 #include "maintenance/cp437.h"
 #include "maintenance/maintenance.h"
-#include "textio/console.h"
+#include "textio/console_lines.h"
 #include "textio/textfile.h"
 
 namespace {

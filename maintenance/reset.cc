@@ -4,7 +4,7 @@
 #include "common/file_names.h"
 #include "common/helpers.h"
 #include "maintenance/maintenance.h"
-#include "textio/console.h"
+#include "textio/console_lines.h"
 #include "textio/textfile.h"
 
 void ResetGameData() {

@@ -10,7 +10,7 @@
 #include "common/helpers.h"
 #include "settings/settings.h"
 #include "settings/setup.h"
-#include "textio/console.h"
+#include "textio/console_lines.h"
 #include "textio/numbers.h"
 #include "textio/textfile.h"
 

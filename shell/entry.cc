@@ -11,7 +11,7 @@
 #include "settings/setup.h"
 #include "shell/menu.h"
 #include "shell/settings_fault.h"
-#include "textio/console.h"
+#include "textio/console_lines.h"
 #include "textio/textfile.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "maintenance/maintenance.h"
 #include "settings/editor.h"
 #include "settings/setup.h"
-#include "textio/console.h"
+#include "textio/console_lines.h"
 #include "textio/textfile.h"
 
 namespace {

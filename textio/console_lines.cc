@@ -1,5 +1,5 @@
-// Console lines: see console.h.
-#include "textio/console.h"
+// Console lines: see console_lines.h.
+#include "textio/console_lines.h"
 
 #include <string>
 
