@@ -368,7 +368,7 @@ class PosixFiles : public Files {
     }
     r->temp = temp;
     r->target = f->host;
-    pending_.push_back(Pending{temp, f->folder, f->leaf, ids, f->asked});
+    temps_.push_back(TempFile{temp, f->folder, f->leaf, ids, f->asked});
     int rc = 0;
     if (f->exists) {
       // The new file is the ids' own. Replacing a file of the same owner it
@@ -465,7 +465,7 @@ class PosixFiles : public Files {
     FlushConsoleBeforeFileCall();
     // An interrupt between the rename and the unregistering removes a name
     // that is gone: the file is in place.
-    Pending* p = PendingOf(r);
+    TempFile* p = TempOf(r);
     if (p == nullptr) return EINVAL;  // no replacement this system made
     Folder& folder = *p->folder;
     {
@@ -481,7 +481,7 @@ class PosixFiles : public Files {
   }
 
   int SyncFolder(const Replacement& r) override {
-    Pending* p = PendingOf(r);
+    TempFile* p = TempOf(r);
     if (p == nullptr) return EINVAL;
     int fd = -1;
     {
@@ -489,7 +489,7 @@ class PosixFiles : public Files {
       if (as.ok()) fd = walker_.ReadFd(*p->folder);
     }
     int rc = fd < 0 ? LastSystemError() : fsync(fd) == 0 ? 0 : LastSystemError();
-    DropPending(p);
+    DropTemp(p);
     // Some file systems cannot sync a folder; the rename itself is done.
     return rc == EINVAL ? 0 : rc;
   }
@@ -519,11 +519,11 @@ class PosixFiles : public Files {
   void DiscardReplacement(FileId file, const Replacement& r) override {
     if (file != kNoFile) close(static_cast<int>(file));
     Forget(file);
-    Pending* p = PendingOf(r);
+    TempFile* p = TempOf(r);
     if (p != nullptr) {
       ActAs as(p->ids);
       unlinkat(p->folder->fd, LastComponent(r.temp).c_str(), 0);
-      DropPending(p);
+      DropTemp(p);
     }
     UnregisterTemp(r.temp.c_str());
   }
@@ -702,7 +702,7 @@ class PosixFiles : public Files {
 
   // A replacement's temporary file, its folder, the name it will take
   // there, the ids it is made with and the name as asked for.
-  struct Pending {
+  struct TempFile {
     std::string temp;
     std::shared_ptr<Folder> folder;
     std::string leaf;
@@ -710,19 +710,19 @@ class PosixFiles : public Files {
     std::string asked;
   };
 
-  Pending* PendingOf(const Replacement& r) {
-    for (Pending& p : pending_) {
+  TempFile* TempOf(const Replacement& r) {
+    for (TempFile& p : temps_) {
       if (p.temp == r.temp) return &p;
     }
     return nullptr;
   }
 
-  void DropPending(Pending* p) { pending_.erase(pending_.begin() + (p - pending_.data())); }
+  void DropTemp(TempFile* p) { temps_.erase(temps_.begin() + (p - temps_.data())); }
 
   Walker walker_;
   std::string drives_seen_;
   DriveMap drives_;  // drives_seen_ parsed: no drive for the empty value
-  std::vector<Pending> pending_;
+  std::vector<TempFile> temps_;
   // The host path of each file open through these calls, for the words of a
   // call on it that fails.
   std::vector<std::pair<FileId, std::string>> hosts_;
