@@ -210,6 +210,9 @@ Mounted RunMounted(const GameTree& tree, const std::string& mount,
   command.insert(command.end(), args.begin(), args.end());
   const std::string drives = "C=" + tree.root();
   Mounted m;
+  // An ordinary user may not make a mount namespace: unshare itself fails.
+  m.ran = RunCommand({"unshare", "-m", "true"}, "", nullptr, "/");
+  if (m.ran.code != 0) return m;
   m.ran = RunCommand(command, input, drives.c_str(), tree.root());
   m.mounted = m.ran.code != 99;
   return m;

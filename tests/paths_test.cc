@@ -615,6 +615,9 @@ TEST(OwnFolders, TheInstalledProgramWorksInTheCurrentFolder) {
   for (const char* system : {"/usr/sbin", "/usr/bin", "/sbin", "/bin"}) {
     if (fs::equivalent(bin, system)) GTEST_SKIP() << bin << " is in PATH itself";
   }
+  // An ordinary user may not make a mount namespace: unshare itself fails.
+  Ran probe = RunCommand({"unshare", "-m", "true"}, "", nullptr, "/");
+  if (probe.code != 0) GTEST_SKIP() << "no mount namespace here: " << probe.err;
   GameTree tree;
   tree.MakeFolder("ELSE");
   const std::string program = tree.Host(std::string(kOrvelt) + std::string(kProgram));
