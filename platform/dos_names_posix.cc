@@ -14,14 +14,6 @@
 namespace platform {
 namespace {
 
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (UpperChar(a[i]) != UpperChar(b[i])) return false;
-  }
-  return true;
-}
-
 std::string UpperAll(std::string_view s) {
   std::string out(s);
   for (char& c : out) c = UpperChar(c);

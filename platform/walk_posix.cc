@@ -84,14 +84,6 @@ int OpenFolderWithoutLinks(const std::string& host) {
   return 0;
 }
 
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (UpperChar(a[i]) != UpperChar(b[i])) return false;
-  }
-  return true;
-}
-
 // The entry of a listed folder that `component` names: itself when there,
 // else the first case-insensitive match in byte order; "" when none.
 std::string MatchAnyCase(const std::vector<std::string>& names, const std::string& component) {
