@@ -14,6 +14,7 @@
 #include "platform/console_buffer.h"
 #include "platform/line_editor.h"
 #include "platform/terminal.h"
+#include "platform/write_all_posix.h"
 
 namespace platform {
 namespace {
@@ -27,17 +28,7 @@ void WaitUntilReady(int fd, short events) {
 
 // Hands the bytes to standard output.
 void WriteOut(const char* bytes, std::size_t size) {
-  std::size_t done = 0;
-  while (done < size) {
-    ssize_t n = write(1, bytes + done, size - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno == EAGAIN) {
-      WaitUntilReady(1, POLLOUT);
-      continue;
-    }
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
+  WriteAll(1, bytes, size, true);  // a console never fails: what can't go is dropped
 }
 
 // Hands the pieces to standard output in as few calls as the system

@@ -29,6 +29,7 @@
 #include "platform/replacement_posix.h"
 #include "platform/system.h"
 #include "platform/walk_posix.h"
+#include "platform/write_all_posix.h"
 
 namespace platform {
 namespace {
@@ -39,13 +40,7 @@ std::vector<OwnFolder> own_folders;
 // One line on standard error, for the operator and never for the console.
 void ReportOnStderr(const std::string& line) {
   std::string out = "orvecfg: " + line + "\n";
-  std::size_t done = 0;
-  while (done < out.size()) {
-    ssize_t n = write(2, out.data() + done, out.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
+  WriteAll(2, out.data(), out.size(), false);
 }
 
 // A file call that failed: one line on standard error with the host path
@@ -411,15 +406,8 @@ class PosixFiles : public Files {
   }
 
   int Write(FileId file, const char* buf, std::size_t n) override {
-    while (n > 0) {
-      ssize_t put = write(static_cast<int>(file), buf, n);
-      if (put < 0 && errno == EINTR) continue;
-      if (put < 0) return CallFailed(file, LastSystemError());
-      if (put == 0) return CallFailed(file, kErrShortWrite);
-      buf += put;
-      n -= static_cast<std::size_t>(put);
-    }
-    return 0;
+    int rc = WriteAll(static_cast<int>(file), buf, n, false);
+    return rc == 0 ? 0 : CallFailed(file, rc);
   }
 
   // With O_APPEND each write lands at the end as it then is; the offset
