@@ -71,6 +71,18 @@ std::string PlainForm(const std::string& path) {
 // Refused names read as a folder that is not there.
 constexpr int kErrRefusedName = ERROR_PATH_NOT_FOUND;
 
+// The check before a file is written, appended to, replaced or deleted: 0
+// when `path` may be, else why not (a device form is refused as a folder
+// that is not there, a folder or a read-only file as Attributes tells). Its
+// attributes go to *attr when given.
+int MayWrite(const std::string& path, DWORD* attr = nullptr) {
+  if (DeviceForm(path)) return kErrRefusedName;
+  int rc = 0;
+  DWORD got = Attributes(path, true, &rc);
+  if (attr != nullptr) *attr = got;
+  return rc;
+}
+
 FileStamp StampOf(const BY_HANDLE_FILE_INFORMATION& info) {
   FileStamp s;
   s.exists = true;
@@ -411,9 +423,7 @@ class WinFiles : public Files {
   int OpenAppend(std::string_view name, FileId* file, std::uint64_t* size) override {
     FlushConsoleBeforeFileCall();
     std::string path(name);
-    if (DeviceForm(path)) return kErrRefusedName;
-    int rc = 0;
-    Attributes(path, true, &rc);
+    int rc = MayWrite(path);
     if (rc != 0) return rc;
     HANDLE h = OpenExisting(path, GENERIC_WRITE);
     if (h == INVALID_HANDLE_VALUE) return LastSystemError();
@@ -432,9 +442,8 @@ class WinFiles : public Files {
   int CreateReplacement(std::string_view name, FileId* file, Replacement* r) override {
     FlushConsoleBeforeFileCall();
     std::string target(name);
-    if (DeviceForm(target)) return kErrRefusedName;
-    int rc = 0;
-    DWORD attr = Attributes(target, true, &rc);
+    DWORD attr = 0;
+    int rc = MayWrite(target, &attr);
     if (rc != 0 && !IsFileNotFound(rc)) return rc;
     RemoveStaleTemps(target);
     // The new file carries the old one's attributes (hidden, system,
@@ -625,9 +634,7 @@ class WinFiles : public Files {
   int Delete(std::string_view name) override {
     FlushConsoleBeforeFileCall();
     std::string path(name);
-    if (DeviceForm(path)) return kErrRefusedName;
-    int rc = 0;
-    Attributes(path, true, &rc);
+    int rc = MayWrite(path);
     if (rc != 0) return rc;
     return DeleteFileA(path.c_str()) ? 0 : LastSystemError();
   }
