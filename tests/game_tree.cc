@@ -3,6 +3,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "tests/win_process.h"
 #else
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -81,12 +83,6 @@ std::string Quoted(const std::string& word) {
   out.append(slashes * 2, '\\');
   out += '"';
   return out;
-}
-
-HANDLE OpenInherited(const std::string& path, DWORD access, DWORD disposition) {
-  SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
-  return CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa, disposition,
-                     FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 #endif
@@ -211,16 +207,9 @@ RunResult GameTree::Run(const std::vector<std::string>& args, std::string_view i
   HANDLE in = OpenInherited(in_path, GENERIC_READ, OPEN_EXISTING);
   HANDLE out = OpenInherited(out_path, GENERIC_WRITE, CREATE_ALWAYS);
   HANDLE err = OpenInherited(err_path, GENERIC_WRITE, CREATE_ALWAYS);
-  STARTUPINFOA si{};
-  si.cb = sizeof si;
-  si.dwFlags = STARTF_USESTDHANDLES;
-  si.hStdInput = in;
-  si.hStdOutput = out;
-  si.hStdError = err;
   PROCESS_INFORMATION pi{};
   if (in != INVALID_HANDLE_VALUE && out != INVALID_HANDLE_VALUE && err != INVALID_HANDLE_VALUE &&
-      CreateProcessA(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                     root_.c_str(), &si, &pi)) {
+      StartProcess(program.c_str(), line, in, out, err, 0, root_.c_str(), &pi)) {
     WaitForSingleObject(pi.hProcess, INFINITE);
     DWORD code = 0;
     if (GetExitCodeProcess(pi.hProcess, &code)) r.code = static_cast<int>(code);

@@ -18,6 +18,10 @@
 #include "textio/file_lock.h"
 
 #ifdef _WIN32
+#include "tests/win_process.h"
+#endif
+
+#ifdef _WIN32
 #include <windows.h>
 
 #include <algorithm>
@@ -264,24 +268,11 @@ class Gate {
   std::vector<HANDLE> threads_;
 };
 
-HANDLE Inherited(const std::string& path, DWORD access, DWORD disposition) {
-  SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
-  return CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa, disposition,
-                     FILE_ATTRIBUTE_NORMAL, nullptr);
-}
-
-// Starts `line` as a process with the given standard handles; false when
-// it can't be started.
-bool Spawn(const char* program, std::string line, HANDLE in, HANDLE out, DWORD flags,
+// Starts `line` as a process with the given standard input and output;
+// false when it can't be started.
+bool Spawn(const char* program, const std::string& line, HANDLE in, HANDLE out, DWORD flags,
            PROCESS_INFORMATION* pi) {
-  STARTUPINFOA si{};
-  si.cb = sizeof si;
-  si.dwFlags = STARTF_USESTDHANDLES;
-  si.hStdInput = in;
-  si.hStdOutput = out;
-  si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-  return CreateProcessA(program, line.data(), nullptr, nullptr, TRUE, flags, nullptr, nullptr, &si,
-                        pi) != 0;
+  return StartProcess(program, line, in, out, GetStdHandle(STD_ERROR_HANDLE), flags, nullptr, pi);
 }
 
 Started Start(const GameTree& tree, const std::vector<std::string>& args, const std::string& input,
@@ -291,8 +282,8 @@ Started Start(const GameTree& tree, const std::vector<std::string>& args, const 
   s.out_path = l.out_path;
   std::string line = "\"" + l.program + "\"";
   for (const std::string& a : args) line += " " + a;
-  HANDLE in = Inherited(l.in_path, GENERIC_READ, OPEN_EXISTING);
-  HANDLE out = Inherited(l.out_path, GENERIC_WRITE, CREATE_ALWAYS);
+  HANDLE in = OpenInherited(l.in_path, GENERIC_READ, OPEN_EXISTING);
+  HANDLE out = OpenInherited(l.out_path, GENERIC_WRITE, CREATE_ALWAYS);
   PROCESS_INFORMATION pi{};
   if (Spawn(l.program.c_str(), line, in, out, CREATE_SUSPENDED, &pi)) {
     s.process = pi.hProcess;
