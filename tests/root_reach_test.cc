@@ -37,10 +37,6 @@ namespace fs = std::filesystem;
 constexpr uid_t kDoor = 4321;
 constexpr gid_t kDoorGroup = 4321;
 
-const std::string kCfg = std::string(kOrvelt) + "ORVELT.CFG";
-const std::string kDat = std::string(kOrvelt) + "ORVELT.DAT";
-const std::string kList = std::string(kLord) + "3RDPARTY.DAT";
-const std::string kNews = std::string(kLord) + "LOGNOW.TXT";
 const std::string kOthers = "C:\\DOORS\\MOD\\START.EXE * C:\\DOORS\\LORD\\\r\n`2Another module\r\n";
 const std::string kLinkOut =
     ": a link of another account leads out of its folders; not followed as root\n";
