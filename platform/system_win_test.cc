@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -167,6 +169,63 @@ TEST(WinFiles, ReplacementWaitsOutAHolder) {
   EXPECT_EQ(Replace(name, "new\r\n"), 0);
   holder.join();
   EXPECT_EQ(tree.Read("F.TXT"), "new\r\n");
+  EXPECT_EQ(tree.List(""), (std::vector<std::string>{"DOORS", "F.TXT"}));
+}
+
+// Copies of the program replacing the same file take turns at the last look
+// and the rename, by a named mutex of the old file's volume and index: one
+// that waits for another copy's turn renames only after it, and then finds
+// the file that copy put in place (kErrReplaced) rather than renaming over
+// it, which would drop that copy's change.
+TEST(WinFiles, ReplacementWaitsForAnotherCopysTurn) {
+  orvtest::GameTree tree;
+  tree.Write("F.TXT", "old\r\n");
+  tree.Write("G.TXT", "theirs\r\n");
+  const std::string name = tree.Host("F.TXT");
+  HANDLE h = CreateFileA(name.c_str(), FILE_READ_ATTRIBUTES,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  BY_HANDLE_FILE_INFORMATION info;
+  ASSERT_TRUE(GetFileInformationByHandle(h, &info));
+  CloseHandle(h);
+  const std::string turn =
+      "orvecfg.replace." + std::to_string(info.dwVolumeSerialNumber) + "." +
+      std::to_string((static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow);
+
+  platform::Files& sys = HostFiles();
+  FileId f = platform::kNoFile;
+  Replacement r;
+  ASSERT_EQ(sys.CreateReplacement(name, &f, &r), 0);
+  ASSERT_EQ(sys.Write(f, "mine\r\n", 6), 0);
+  ASSERT_EQ(sys.Close(f), 0);
+
+  std::atomic<int> state{0};  // 1: the other copy holds its turn; 2: it has none
+  std::atomic<bool> replaced{false};
+  std::thread other([&] {
+    HANDLE mutex = nullptr;
+    for (const char* space : {"Global\\", "Local\\"}) {
+      mutex = CreateMutexA(nullptr, TRUE, (space + turn).c_str());
+      if (mutex != nullptr) break;
+    }
+    state = mutex != nullptr ? 1 : 2;
+    if (mutex == nullptr) return;
+    Sleep(500);
+    // The other copy's rename, in its turn.
+    replaced = MoveFileExA(tree.Host("G.TXT").c_str(), tree.Host("F.TXT").c_str(),
+                           MOVEFILE_REPLACE_EXISTING) != 0;
+    ReleaseMutex(mutex);
+    CloseHandle(mutex);
+  });
+  while (state == 0) Sleep(1);
+  if (state == 1) {
+    EXPECT_EQ(sys.CommitReplacement(r), platform::kErrReplaced);
+  }
+  other.join();
+  ASSERT_EQ(state, 1) << "no named mutex could be made";
+  EXPECT_TRUE(replaced);
+  sys.DiscardReplacement(platform::kNoFile, r);
+  EXPECT_EQ(tree.Read("F.TXT"), "theirs\r\n");
   EXPECT_EQ(tree.List(""), (std::vector<std::string>{"DOORS", "F.TXT"}));
 }
 
