@@ -54,11 +54,6 @@ Console& Con();
 Console* SetConsole(Console* console);  // returns the previous one
 Console& HostConsole();
 
-// What was said shows before the file is touched: the host file calls hand
-// the console's bytes over before they open, lock, rename or remove a file,
-// which may wait or fail.
-inline void FlushConsoleBeforeFileCall() { Con().Flush(); }
-
 // True when a locale's name (the first set of LC_ALL, LC_CTYPE and LANG)
 // names the UTF-8 character set, written in any case, with or without the
 // dash.

@@ -288,7 +288,6 @@ void SleepTenMs() {
 class PosixFiles : public Files {
  public:
   int OpenRead(std::string_view name, FileId* file) override {
-    FlushConsoleBeforeFileCall();
     Found* f = nullptr;
     if (int rc = Find(name, true, true, &f, O_RDONLY)) return rc;
     // What is no regular file reads as missing.
@@ -301,7 +300,6 @@ class PosixFiles : public Files {
   }
 
   int OpenAppend(std::string_view name, FileId* file, std::uint64_t* size) override {
-    FlushConsoleBeforeFileCall();
     Found* f = nullptr;
     if (int rc = Find(name, true, true, &f, O_WRONLY | O_APPEND)) return rc;
     if (!f->exists) return ENOENT;
@@ -319,7 +317,6 @@ class PosixFiles : public Files {
 
   // The file at the end of a chain of links is replaced; a link stays a link.
   int CreateReplacement(std::string_view name, FileId* file, Replacement* r) override {
-    FlushConsoleBeforeFileCall();
     Found* f = nullptr;
     if (int rc = Find(name, false, true, &f)) return rc;
     if (f->exists) {
@@ -393,7 +390,6 @@ class PosixFiles : public Files {
   }
 
   int Read(FileId file, char* buf, std::size_t cap, std::size_t* got) override {
-    Con().FlushInPlace();  // bytes shown from where they lie, maybe `buf`, go first
     for (;;) {
       ssize_t n = read(static_cast<int>(file), buf, cap);
       if (n >= 0) {
@@ -443,14 +439,12 @@ class PosixFiles : public Files {
   }
 
   int Close(FileId file) override {
-    Con().FlushInPlace();  // bytes shown from a file's buffer go before it is let go
     int rc = close(static_cast<int>(file)) == 0 ? 0 : CallFailed(file, LastSystemError());
     Forget(file);
     return rc;
   }
 
   int CommitReplacement(const Replacement& r) override {
-    FlushConsoleBeforeFileCall();
     // An interrupt between the rename and the unregistering removes a name
     // that is gone: the file is in place.
     TempFile* p = TempOf(r);
@@ -484,7 +478,6 @@ class PosixFiles : public Files {
 
   // The rules look at the file a link leads to; the link itself goes.
   int Delete(std::string_view name) override {
-    FlushConsoleBeforeFileCall();
     Found* to = nullptr;
     if (int rc = Find(name, true, true, &to)) return rc;
     if (!to->exists) return ENOENT;
@@ -532,7 +525,6 @@ class PosixFiles : public Files {
   void ExpectNames(const std::vector<std::string_view>& names) override { walker_.Expect(names); }
 
   int LockFile(std::string_view name, int wait_ms, FileId* lock, FileStamp* stamp) override {
-    FlushConsoleBeforeFileCall();
     *lock = kNoFile;
     *stamp = FileStamp{};
     int sleeps_left = wait_ms / 10;
@@ -593,7 +585,6 @@ class PosixFiles : public Files {
   }
 
   int MayReplace(std::string_view name) override {
-    FlushConsoleBeforeFileCall();
     Found* f = nullptr;
     if (int rc = Find(name, true, true, &f)) return IsNotFound(rc) ? 0 : rc;
     if (!f->exists) return 0;
@@ -605,7 +596,6 @@ class PosixFiles : public Files {
   // The name's host path as it is written, as a refusal names it, with no
   // look at the files: where its links lead may not be the run's to tell.
   void Tell(std::string_view name, std::string_view reason) override {
-    FlushConsoleBeforeFileCall();
     TakeDriveMap();
     std::string start;
     std::vector<std::string> parts;

@@ -404,7 +404,6 @@ class WinFiles : public Files {
   // What is no disk file (a folder, a device such as NUL or COM1, a pipe)
   // reads as missing.
   int OpenRead(std::string_view name, FileId* file) override {
-    FlushConsoleBeforeFileCall();
     std::string path(name);
     if (DeviceForm(path)) return kErrRefusedName;
     DWORD attr = GetFileAttributesA(path.c_str());
@@ -421,7 +420,6 @@ class WinFiles : public Files {
   }
 
   int OpenAppend(std::string_view name, FileId* file, std::uint64_t* size) override {
-    FlushConsoleBeforeFileCall();
     std::string path(name);
     int rc = MayWrite(path);
     if (rc != 0) return rc;
@@ -440,7 +438,6 @@ class WinFiles : public Files {
   }
 
   int CreateReplacement(std::string_view name, FileId* file, Replacement* r) override {
-    FlushConsoleBeforeFileCall();
     std::string target(name);
     DWORD attr = 0;
     int rc = MayWrite(target, &attr);
@@ -557,7 +554,6 @@ class WinFiles : public Files {
   // (kErrReplaced). A target made read-only is refused, as Windows itself
   // does (Wine run by root would replace it).
   int CommitReplacement(const Replacement& r) override {
-    FlushConsoleBeforeFileCall();
     OldFile old;
     if (int rc = ReadOldFile(r.target, &old)) return rc;
     if (old.exists && (old.basic.FileAttributes & FILE_ATTRIBUTE_READONLY) != 0)
@@ -632,7 +628,6 @@ class WinFiles : public Files {
   int SyncFolder(const Replacement&) override { return 0; }
 
   int Delete(std::string_view name) override {
-    FlushConsoleBeforeFileCall();
     std::string path(name);
     int rc = MayWrite(path);
     if (rc != 0) return rc;
@@ -660,7 +655,6 @@ class WinFiles : public Files {
   }
 
   int LockFile(std::string_view name, int wait_ms, FileId* lock, FileStamp* stamp) override {
-    FlushConsoleBeforeFileCall();
     *lock = kNoFile;
     *stamp = FileStamp{};
     std::string path(name);
@@ -735,7 +729,6 @@ class WinFiles : public Files {
 
   // DOS names are the system's own: the name is the path.
   void Tell(std::string_view name, std::string_view reason) override {
-    FlushConsoleBeforeFileCall();
     std::string line = "orvecfg: " + std::string(name) + ": " + std::string(reason) + "\r\n";
     HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
     DWORD put = 0;

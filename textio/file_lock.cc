@@ -2,6 +2,7 @@
 #include "textio/file_lock.h"
 
 #include "base/text.h"
+#include "textio/console_first.h"
 #include "textio/textfile.h"
 
 FileLock::~FileLock() { Unlock(*this); }
@@ -11,6 +12,7 @@ bool LockForChange(FileLock& lock, TextPiece name) {
   if (ErrorPending()) return false;
   // A name cut short leads elsewhere: nothing to lock, and the open refuses it.
   if (name.cut) return true;
+  ShowConsoleFirst();
   if (int rc = platform::FileSys().LockFile(SystemName(name.chars), kLockWaitMs, &lock.id,
                                             &lock.stamp)) {
     lock.id = platform::kNoFile;

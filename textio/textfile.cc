@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "textio/console_first.h"
 #include "textio/file_lock.h"
 #include "textio/line_scan.h"
 
@@ -49,6 +50,7 @@ void UndoUnfinishedWrite(TextFile& file) {
   if (file.id == platform::kNoFile) return;
   if (file.appending) {
     if (file.appended_from == platform::kAppendInterleaved) {
+      ShowInPlaceFirst();
       FileSys().Close(file.id);  // ours are no longer in one piece at the end
     } else {
       FileSys().TruncateAppendedAndClose(file.id, file.appended_from, file.appended_to);
@@ -112,6 +114,7 @@ int Peek(TextFile& file) {
         std::min<std::uint64_t>(want, file.read_limit + 1 - file.read_so_far));
   }
   std::size_t got = 0;
+  ShowInPlaceFirst();  // bytes shown from where they lie, maybe in `buf`, go first
   int rc = FileSys().Read(file.id, file.buf, want, &got);
   if (rc != 0) {
     SetError(rc);
@@ -159,6 +162,7 @@ TextFile::~TextFile() {
   if (state == FileState::kWriting) {
     UndoUnfinishedWrite(*this);
   } else {
+    ShowInPlaceFirst();
     FileSys().Close(id);
   }
 }
@@ -175,6 +179,7 @@ bool PastLimit(const TextFile& file) { return file.past_limit; }
 void OpenForReading(TextFile& file, TextPiece name) {
   if (!CanGoOn(file, FileState::kClosed) || NameRefused(name)) return;
   platform::FileId id = platform::kNoFile;
+  ShowConsoleFirst();
   if (int rc = FileSys().OpenRead(SystemName(name.chars), &id)) {
     SetError(rc);
     return;
@@ -216,6 +221,7 @@ void ReadRest(TextFile& file, std::string* bytes, std::uint64_t most) {
 void OpenForWriting(TextFile& file, TextPiece name) {
   if (!CanGoOn(file, FileState::kClosed) || NameRefused(name)) return;
   platform::FileId id = platform::kNoFile;
+  ShowConsoleFirst();
   if (int rc = FileSys().CreateReplacement(SystemName(name.chars), &id, &file.replacement)) {
     SetError(rc);
     return;
@@ -235,6 +241,7 @@ void OpenForReplacing(TextFile& file, TextPiece name, const platform::FileStamp&
 void OpenForAppending(TextFile& file, TextPiece name) {
   if (!CanGoOn(file, FileState::kClosed) || NameRefused(name)) return;
   platform::FileId id = platform::kNoFile;
+  ShowConsoleFirst();
   if (int rc = FileSys().OpenAppend(SystemName(name.chars), &id, nullptr)) {
     SetError(rc);
     return;
@@ -358,6 +365,7 @@ void CloseFile(TextFile& file) {
   if (was == FileState::kReading) {
     file.id = platform::kNoFile;
     if (file.borrowed) return;
+    ShowInPlaceFirst();
     if (int rc = FileSys().Close(id)) SetError(rc);
     return;
   }
@@ -369,6 +377,7 @@ void CloseFile(TextFile& file) {
   if (ErrorPending()) return;
   if (int rc = FileSys().Sync(id)) return FailAndUndoWrite(file, rc);
   file.id = platform::kNoFile;
+  ShowInPlaceFirst();
   if (int rc = FileSys().Close(id)) {
     // The descriptor is gone either way. A replacement is not put in place;
     // an append whose bytes did reach the file keeps them.
@@ -387,11 +396,13 @@ void CloseFile(TextFile& file) {
       return;
     }
   }
+  ShowConsoleFirst();
   int rc = FileSys().CommitReplacement(file.replacement);
   // Another program's file put in place while the rename waited is a change
   // since the read; a file written whatever was there replaces it in turn.
   for (int tries = 1; rc == platform::kErrReplaced && !file.check_stamp && tries < kChangeTries;
        ++tries) {
+    ShowConsoleFirst();
     rc = FileSys().CommitReplacement(file.replacement);
   }
   if (rc != 0) {
@@ -406,15 +417,18 @@ void CloseFile(TextFile& file) {
 
 void DeleteFile(TextPiece name) {
   if (ErrorPending() || NameRefused(name)) return;
+  ShowConsoleFirst();
   if (int rc = FileSys().Delete(SystemName(name.chars))) SetError(rc);
 }
 
 void TellAboutFile(TextPiece name, std::string_view reason) {
+  ShowConsoleFirst();
   FileSys().Tell(SystemName(name.chars), reason);
 }
 
 int MayReplaceFile(TextPiece name) {
   if (name.cut || name.chars.size() > Text::kMax) return platform::kErrNameTooLong;
+  ShowConsoleFirst();
   return FileSys().MayReplace(SystemName(name.chars));
 }
 

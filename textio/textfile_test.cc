@@ -13,6 +13,7 @@
 #include "tests/game_tree.h"
 #include "tests/test_data.h"
 #include "textio/console_lines.h"
+#include "textio/file_lock.h"
 
 namespace {
 
@@ -499,3 +500,96 @@ TEST(Console, LinesAndEndOfInput) {
 }
 
 }  // namespace
+
+namespace {
+
+// A console that holds what it is given until it is flushed, as the host's
+// does; what it lets go shows in the trace as "console <bytes>".
+class HoldingConsole : public platform::Console {
+ public:
+  explicit HoldingConsole(TestSystem& sys) : sys_(sys) {}
+  void Out(std::string_view bytes) override { held_ += bytes; }
+  void OutInPlace(std::string_view bytes) override {
+    held_ += bytes;
+    in_place_ = true;
+  }
+  void Flush() override {
+    if (!held_.empty()) sys_.trace.push_back("console " + held_);
+    held_.clear();
+    in_place_ = false;
+  }
+  void FlushInPlace() override {
+    if (in_place_) Flush();
+  }
+  bool In(std::string*) override { return false; }
+
+ private:
+  TestSystem& sys_;
+  std::string held_;
+  bool in_place_ = false;
+};
+
+}  // namespace
+
+// What was said is out before the file call that follows it: the console's
+// bytes before an open, lock, rename or delete; bytes shown from where they
+// lie before a read or close.
+TEST(TextFiles, TheConsoleIsOutBeforeTheNextFileCall) {
+  struct Case {
+    const char* what;
+    bool in_place;
+    const char* call;  // the trace's name of the call that must come after
+    void (*run)(const std::string& name);
+  };
+  static TextFile file;
+  static FileLock lock;
+  const Case cases[] = {
+      {"open for reading", false, "open-read",
+       [](const std::string& n) { OpenForReading(file, n); }},
+      {"open for appending", false, "open-append",
+       [](const std::string& n) { OpenForAppending(file, n); }},
+      {"open for writing", false, "create", [](const std::string& n) { OpenForWriting(file, n); }},
+      {"lock", false, "lock", [](const std::string& n) { LockForChange(lock, n); }},
+      {"delete", false, "delete", [](const std::string& n) { DeleteFile(n); }},
+      {"put in place", false, "rename",
+       [](const std::string& n) {
+         OpenForWriting(file, n);
+         WriteLine(file, "new");
+         ConsoleWrite("said");
+         CloseFile(file);
+       }},
+      {"read, shown in place", true, "read",
+       [](const std::string& n) {
+         OpenForReading(file, n);
+         ConsoleWriteInPlace("said");
+         ReadLine(file);
+       }},
+      {"close, shown in place", true, "close",
+       [](const std::string& n) {
+         OpenForReading(file, n);
+         ReadLine(file);
+         ConsoleWriteInPlace("said");
+         CloseFile(file);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GameTree tree;
+    tree.Write("F.TXT", "old\r\n");
+    TestSystem sys;
+    HoldingConsole console(sys);
+    UseSystem use(sys);
+    platform::Console* old = platform::SetConsole(&console);
+    if (!c.in_place) ConsoleWrite("said");
+    c.run(tree.Host("F.TXT"));
+    if (file.state != FileState::kClosed) CloseFile(file);
+    Unlock(lock);
+    EXPECT_EQ(TakeError(), 0);
+    platform::SetConsole(old);
+    auto at = std::find_if(sys.trace.begin(), sys.trace.end(), [&c](const std::string& t) {
+      return t.starts_with(std::string(c.call) + " ");
+    });
+    EXPECT_NE(at, sys.trace.end());
+    EXPECT_EQ(at == sys.trace.end() || at == sys.trace.begin() ? "" : *(at - 1), "console said");
+  }
+}
