@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "base/chars.h"
-#include "platform/system.h"
+#include "platform/files.h"
+#include "platform/process.h"
 
 namespace platform {
 namespace {

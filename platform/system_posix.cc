@@ -24,10 +24,11 @@
 
 #include "base/chars.h"
 #include "platform/dos_names_posix.h"
+#include "platform/files.h"
 #include "platform/host_system.h"
 #include "platform/interrupt.h"
+#include "platform/process.h"
 #include "platform/replacement_posix.h"
-#include "platform/system.h"
 #include "platform/walk_posix.h"
 #include "platform/write_all_posix.h"
 

@@ -14,9 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/host_system.h"
 #include "platform/interrupt.h"
-#include "platform/system.h"
+#include "platform/process.h"
 #include "platform/win_names.h"
 
 namespace platform {
