@@ -1,17 +1,16 @@
-// The host's file calls and process on POSIX (its console is in
-// console_posix.cc): DOS names mapped through DOS_DRIVES, regular files only,
-// with the DOS read-only rule (owner-write bit clear) on top of the system's
-// own permissions, durable replacement by rename that keeps the old file's
-// owner, group, mode and extended attributes (ACLs among them) and replaces
-// the file at the end of a chain of links, files found once per job through
-// descriptors (walk_posix.h) with a run as root working in a folder with the
-// ids of the account that may write it, a failed file call told on standard error,
-// removal of unfinished temporary files when the program is interrupted or
-// was killed, the program's own path and its one large block.
+// The host's file calls on POSIX (its process is in process_posix.cc, its
+// console in console_posix.cc): DOS names mapped through DOS_DRIVES, regular
+// files only, with the DOS read-only rule (owner-write bit clear) on top of
+// the system's own permissions, durable replacement by rename that keeps the
+// old file's owner, group, mode and extended attributes (ACLs among them)
+// and replaces the file at the end of a chain of links, files found once per
+// job through descriptors (walk_posix.h, found_posix.h) with a run as root
+// working in a folder with the ids of the account that may write it, a
+// failed file call told on standard error, and removal of unfinished
+// temporary files when the program is interrupted or was killed.
 #include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -25,6 +24,8 @@
 #include "base/chars.h"
 #include "platform/dos_names_posix.h"
 #include "platform/files.h"
+#include "platform/found_posix.h"
+#include "platform/host_posix.h"
 #include "platform/host_system.h"
 #include "platform/interrupt.h"
 #include "platform/process.h"
@@ -34,257 +35,6 @@
 
 namespace platform {
 namespace {
-
-// The folders that hold the program, once ProgramPath has found them.
-std::vector<OwnFolder> own_folders;
-
-// One line on standard error, for the operator and never for the console.
-void ReportOnStderr(const std::string& line) {
-  std::string out = "orvecfg: " + line + "\n";
-  WriteAll(2, out.data(), out.size(), false);
-}
-
-// A file call that failed: one line on standard error with the host path
-// and the system's words for the error, unless the file is simply not there.
-int ReportFileError(const std::string& host, int rc) {
-  if (rc == 0 || IsNotFound(rc)) return rc;
-  ReportOnStderr(host + ": " + ErrorText(rc));
-  return rc;
-}
-
-// The last part of a host path.
-std::string LastComponent(const std::string& path) { return path.substr(path.rfind('/') + 1); }
-
-// A DOS name as the key of what it found: upper case, one kind of slash.
-std::string UpperKey(std::string_view name, bool follow_last) {
-  std::string key(name);
-  for (char& c : key) c = c == '/' ? '\\' : UpperChar(c);
-  if (!follow_last) key += '\n';
-  return key;
-}
-
-// True when `names` holds `name` exactly.
-bool Contains(const std::vector<std::string>& names, const std::string& name) {
-  for (const std::string& n : names) {
-    if (n == name) return true;
-  }
-  return false;
-}
-
-// `path` with its links, dots and doubled slashes resolved; `path` itself
-// when that fails. Heap, not stack: see bench/README.md, "Stack depth".
-std::string RealPath(const std::string& path) {
-  char* real = realpath(path.c_str(), nullptr);
-  if (real == nullptr) return path;
-  std::string resolved = real;
-  std::free(real);
-  return resolved;
-}
-
-// The folder where the package installs the program.
-#ifndef ORVECFG_INSTALLED_BINDIR
-#define ORVECFG_INSTALLED_BINDIR ""
-#endif
-
-// The current folder; "" when it can't be had.
-std::string CurrentFolder() {
-  char buf[PATH_MAX];
-  return getcwd(buf, sizeof buf) != nullptr ? std::string(buf) : std::string();
-}
-
-// The program's host path as the operator means it (StartedProgramPath):
-// the path it was started by, when that leads to the file /proc shows
-// running (any path, where /proc is missing), else the current folder.
-// Folders are compared by their real paths; the program started by its own
-// real path has its folder's already, and names nothing in it.
-std::string HostProgramPath() {
-  char buf[PATH_MAX];
-  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-  std::string self = n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
-  struct stat self_st;
-  bool self_known = !self.empty() && stat("/proc/self/exe", &self_st) == 0;
-  auto is_running = [&](const std::string& p) {
-    struct stat st;
-    return !self_known || p == self ||
-           (stat(p.c_str(), &st) == 0 && st.st_dev == self_st.st_dev &&
-            st.st_ino == self_st.st_ino);
-  };
-  std::string folder_real;  // of the one folder ever asked about
-  auto same_folder = [&](const std::string& folder, const std::string& other) {
-    if (folder_real.empty()) {
-      bool own = self_known && self.compare(0, self.rfind('/'), folder) == 0 &&
-                 self.rfind('/') == folder.size();
-      folder_real = own ? folder : RealPath(folder);
-    }
-    return RealPath(other) == folder_real;
-  };
-  const char* path_env = std::getenv("PATH");
-  return StartedProgramPath(StartPath(), CurrentFolder(), path_env == nullptr ? "" : path_env,
-                            ORVECFG_INSTALLED_BINDIR, is_running, same_folder);
-}
-
-// The drives DOS_DRIVES maps now.
-DriveMap DrivesNow() {
-  const char* entries = std::getenv("DOS_DRIVES");
-  return ParseDriveMap(entries == nullptr ? "" : entries);
-}
-
-bool ReadOnly(const struct stat& st) { return (st.st_mode & S_IWUSR) == 0; }
-
-// The status of the found name in its folder as it is now, looked at with
-// the run's ids there: 0 or an error code.
-int StatInFolder(const Found& f, struct stat* st) {
-  ActAs as(f.ids);
-  if (!as.ok()) return EPERM;
-  return fstatat(f.folder->fd, f.leaf.c_str(), st, AT_SYMLINK_NOFOLLOW) == 0 ? 0
-                                                                             : LastSystemError();
-}
-
-// The uid whose files a run may take for its own: its ids' there.
-uid_t OwnUid(const Ids& ids) { return ids.own ? geteuid() : ids.uid; }
-
-// Where a temporary file made in `folder` with `ids` lies, for the
-// interrupt's clean-up.
-TempPlace PlaceOf(const Folder& folder, const Ids& ids) {
-  TempPlace at;
-  at.folder = folder.fd;
-  at.other_ids = !ids.own;
-  at.uid = ids.uid;
-  at.gid = ids.gid;
-  return at;
-}
-
-// Whether /proc shows this process's descriptors.
-bool ProcFds() {
-  static const bool proc = access("/proc/self/fd", X_OK) == 0;
-  return proc;
-}
-
-// A path for calls that take one and reach the found file itself: the
-// system's own name of its descriptor, or its host path where /proc is
-// missing.
-std::string PathOf(const Found& f) {
-  if (!ProcFds()) return f.host;
-  // The walk's descriptor, or, once OpenFound has handed it to the lock, the
-  // lock's.
-  return FdPath(f.fd >= 0 ? f.fd : f.lock);
-}
-
-// May the run write this existing file: the system's access check with the
-// ids it works with there. The folder's permission does not enter into it,
-// nor the DOS read-only rule (ReadOnly), which the caller looks at first.
-int MayWrite(const Found& f) {
-  ActAs as(f.ids);
-  if (!as.ok()) return EPERM;
-  return faccessat(AT_FDCWD, PathOf(f).c_str(), W_OK, AT_EACCESS) == 0 ? 0 : LastSystemError();
-}
-
-// What the system refused to a root run working with another account's ids
-// there is a refusal, told as such; any other failure as it is.
-int Failed(const Ids& ids, const std::string& host, const std::string& asked, Deed deed, int rc) {
-  if (!ids.own && (rc == EACCES || rc == EPERM)) {
-    ReportOnStderr(RefusalWhy(ids, host, asked, deed));
-    return kErrRefused;
-  }
-  return ReportFileError(host, rc);
-}
-
-int Failed(const Found& f, Deed deed, int rc) { return Failed(f.ids, f.host, f.asked, deed, rc); }
-
-// Opens the regular file found, never another that has taken its name. A
-// file the walk opened with `flags` (Walker::Find) is taken as it is: the
-// caller owns the descriptor from then on. Any other is reopened through
-// /proc from the descriptor found, so that a FIFO or device put in the
-// file's place since is never opened; where /proc is missing, by its name
-// in the folder's descriptor, checked to be the file found. The open does
-// not block; the descriptor keeps its non-blocking flag, which regular files
-// ignore (on a file system that does not, the first read or write that it
-// refuses switches it off: SwitchedToBlocking). *st gets the open file's
-// status; a caller that needs none passes nullptr.
-int OpenFound(Found& f, int flags, int* fd, struct stat* st) {
-  if (f.fd >= 0 && f.fd_flags == flags) {
-    *fd = f.fd;
-    f.fd = -1;
-    f.fd_flags = -1;
-    if (st != nullptr) *st = f.st;
-    return 0;
-  }
-  int o = flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-  bool by_name = f.fd < 0 || !ProcFds();
-  int got = -1;
-  {
-    ActAs as(f.ids);
-    if (!as.ok()) return EPERM;
-    got = by_name ? openat(f.folder->fd, f.leaf.c_str(), o | O_NOFOLLOW)
-                  : open(FdPath(f.fd).c_str(), o);
-    if (got < 0) return LastSystemError();
-  }
-  // Reopened through /proc, the descriptor is the very file found; by its
-  // name it may be another that has taken the name since.
-  if (st == nullptr && !by_name) {
-    *fd = got;
-    return 0;
-  }
-  struct stat own;
-  if (st == nullptr) st = &own;
-  int rc = fstat(got, st) != 0 ? LastSystemError() : 0;
-  if (rc == 0 && (st->st_dev != f.st.st_dev || st->st_ino != f.st.st_ino))
-    rc = ENOENT;  // no longer the one found
-  if (rc != 0) {
-    close(got);
-    return rc;
-  }
-  *fd = got;
-  return 0;
-}
-
-// A descriptor opened not to block (a lock's) that a file system holds to
-// it: switched to blocking, so the read can wait as reads of files do.
-bool SwitchedToBlocking(int fd) {
-  int flags = fcntl(fd, F_GETFL);
-  return flags >= 0 && (flags & O_NONBLOCK) != 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
-}
-
-FileStamp StampOf(const struct stat& st) {
-  FileStamp s;
-  s.exists = true;
-  s.device = static_cast<std::uint64_t>(st.st_dev);
-  s.inode = static_cast<std::uint64_t>(st.st_ino);
-  s.size = static_cast<std::uint64_t>(st.st_size);
-  s.modified = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-  return s;
-}
-
-// Locks held by an open file description are shared with no other open of
-// the same file, even in this process, and are not let go when another
-// descriptor of the file is closed. Where the system lacks them, the
-// process-wide record locks serve between processes.
-#ifdef F_OFD_SETLK
-constexpr int kSetLock = F_OFD_SETLK;
-#else
-constexpr int kSetLock = F_SETLK;
-#endif
-
-// 0 when the whole file is locked for writing, EAGAIN or EACCES while
-// another holds a lock on it.
-int TryLock(int fd) {
-  struct flock fl;
-  std::memset(&fl, 0, sizeof fl);
-  fl.l_type = F_WRLCK;
-  fl.l_whence = SEEK_SET;
-  fl.l_start = 0;
-  fl.l_len = 0;  // to the end, however far the file grows
-  return fcntl(fd, kSetLock, &fl) == 0 ? 0 : LastSystemError();
-}
-
-// True when TryLock failed because another holds a lock on the file.
-bool IsLockBusy(int rc) { return rc == EAGAIN || rc == EACCES; }
-
-// The pause between two tries of a lock held elsewhere.
-void SleepTenMs() {
-  struct timespec ten_ms = {0, 10 * 1000 * 1000};
-  nanosleep(&ten_ms, nullptr);
-}
 
 class PosixFiles : public Files {
  public:
@@ -707,143 +457,13 @@ class PosixFiles : public Files {
   std::vector<std::pair<FileId, std::string>> hosts_;
 };
 
-class PosixProcess : public Process {
- public:
-  std::string ProgramPath() override {
-    const char* entries = std::getenv("DOS_DRIVES");
-    std::vector<std::string> problems;
-    DriveMap drives = ParseDriveMap(entries == nullptr ? "" : entries, &problems);
-    std::string path = HostProgramPath();
-    if (path.empty()) {
-      for (const std::string& line : problems) ReportOnStderr(line);
-      return "";
-    }
-    std::size_t slash = path.rfind('/');
-    std::string folder = path.substr(0, slash == 0 ? 1 : slash);
-    OnDrives on = PlaceOnDrives(folder, drives, RealPath);
-    if (entries != nullptr && *entries != '\0' && !on.held) {
-      problems.push_back("DOS_DRIVES: no drive holds the orvelt folder \"" + folder +
-                         "\", so its names stay host paths");
-    }
-    for (const std::string& line : problems) ReportOnStderr(line);
-    path = (on.host == "/" ? "" : on.host) + path.substr(slash);
-    own_folders = OwnFolders(path, on.drives);
-    return HostPathToDos(path, on.drives);
-  }
-
-  std::string DosFolderName(std::string_view typed) override {
-    return TypedFolderToDos(typed, DrivesNow(), CurrentFolder(), own_folders, RealPath);
-  }
-
-  bool DrivesMapped() override {
-    for (const std::string& root : DrivesNow().root) {
-      if (!root.empty()) return true;
-    }
-    return false;
-  }
-
-  bool DriveHolds(std::string_view dos_name) override {
-    if (dos_name.size() < 2 || dos_name[1] != ':') return false;
-    char letter = UpperChar(dos_name[0]);
-    return letter >= 'A' && letter <= 'Z' && !DrivesNow().root[letter - 'A'].empty();
-  }
-
-  void Tell(std::string_view line) override { ReportOnStderr(std::string(line)); }
-
-  // The running file as /proc shows it, and each folder from / down to it:
-  // another account that may write one of them could have put its own
-  // program there, which root would run.
-  bool TrustedAsRoot() override {
-    if (geteuid() != 0) return true;
-    char buf[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    std::string self = n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : HostProgramPath();
-    if (self.empty() || self[0] != '/') {
-      ReportOnStderr("the program's own file cannot be found; not run as root");
-      return false;
-    }
-    // Each part is looked up in the folder before it, found as a path only.
-    int fd = open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
-    for (std::size_t end = 0;;) {
-      std::string at = end == 0 ? std::string(1, '/') : self.substr(0, end);
-      bool folder = end != self.size();
-      struct stat st;
-      if (fd < 0 || fstat(fd, &st) != 0) {
-        ReportOnStderr(at + ": " + std::strerror(errno) + "; not run as root");
-        if (fd >= 0) close(fd);
-        return false;
-      }
-      std::string who = OtherWriter(FdPath(fd), at, st, folder);
-      if (!who.empty()) {
-        ReportOnStderr(at + ": " + who + " may write " + (folder ? "in it" : "it") +
-                       "; a program another account may change is not run as root (run " +
-                       ORVECFG_INSTALLED_BINDIR + "/orvecfg by its name in the orvelt folder)");
-        close(fd);
-        return false;
-      }
-      if (!folder) {
-        close(fd);
-        return true;
-      }
-      std::size_t next = self.find('/', end + 1);
-      if (next == std::string::npos) next = self.size();
-      std::string part = self.substr(end + 1, next - end - 1);
-      int in = openat(fd, part.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-      close(fd);
-      fd = in;
-      end = next;
-    }
-  }
-
-  // A block mapped straight from the system; a released one is kept for
-  // the next reservation of its size: see bench/README.md, "The kept block".
-  void* ReserveBlock(std::size_t bytes) override {
-    for (Block& b : blocks_) {
-      if (!b.used && b.bytes == bytes) {
-        b.used = true;
-        return b.start;
-      }
-    }
-    void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (block == MAP_FAILED) return nullptr;
-    blocks_.push_back(Block{block, bytes, true});
-    return block;
-  }
-  void ReleaseBlock(void* block) override {
-    for (Block& b : blocks_) {
-      if (b.start == block) b.used = false;
-    }
-  }
-
- private:
-  struct Block {
-    void* start;
-    std::size_t bytes;
-    bool used;
-  };
-  std::vector<Block> blocks_;  // every block mapped, reserved or kept
-};
-
 }  // namespace
-
-int LastSystemError() { return errno != 0 ? errno : EIO; }
 
 // Never destroyed: the folders and files a job holds are let go by the
 // system when the process ends, without a close for each.
 Files& HostFiles() {
   static PosixFiles& host = *new PosixFiles;
   return host;
-}
-
-Process& HostProcess() {
-  static PosixProcess host;
-  return host;
-}
-
-std::string SystemErrorText(int error) { return std::strerror(error); }
-
-bool IsNotFound(int error) {
-  return error == ENOENT || error == ENOTDIR || error == kErrNoDrive || error == kErrNameTooLong;
 }
 
 }  // namespace platform
