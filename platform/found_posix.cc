@@ -193,5 +193,4 @@ void SleepTenMs() {
   nanosleep(&ten_ms, nullptr);
 }
 
-
 }  // namespace platform

@@ -24,6 +24,7 @@ std::string UpperKey(std::string_view name, bool follow_last);
 // True when `names` holds `name` exactly.
 bool Contains(const std::vector<std::string>& names, const std::string& name);
 
+// The DOS read-only rule: the owner's write bit is clear.
 bool ReadOnly(const struct stat& st);
 
 // The status of the found name in its folder as it is now, looked at with
