@@ -8,7 +8,6 @@
 
 namespace platform {
 
-
 // The attributes of `name`, or INVALID_FILE_ATTRIBUTES with the reason in
 // *rc. A folder fails with access denied when `for_write`, a read-only file
 // with kErrReadOnly.
@@ -98,7 +97,6 @@ int StampPath(const std::string& path, FileStamp* stamp) {
   if (rc == 0) *stamp = StampOf(info);
   return rc;
 }
-
 
 int LastSystemError() {
   DWORD e = GetLastError();

@@ -1,6 +1,6 @@
 // The file calls, the seam below the file layer: files named in DOS form,
 // their locks and stamps, and the job that finds them. The host's (in
-// system_posix.cc or system_win.cc) or a test's stand-in stands behind it.
+// files_posix.cc or files_win.cc) or a test's stand-in stands behind it.
 #pragma once
 
 #include <cstddef>

@@ -1,4 +1,4 @@
-// What the two host systems (system_posix.cc, system_win.cc) do alike: the
+// What the two host systems (POSIX and Windows) do alike: the
 // temporary file of a replacement made under a fresh name beside its target
 // and registered for removal on interrupt, and the error of a failed call.
 #pragma once

@@ -1,5 +1,5 @@
 // The process, the seam below what the program asks of itself: its own
-// path and its one large block. The host's (system_posix.cc, system_win.cc)
+// path and its one large block. The host's (process_posix.cc, process_win.cc)
 // or a test's stand-in stands behind it.
 #pragma once
 

@@ -228,5 +228,4 @@ HANDLE OpenForRename(const std::wstring& temp) {
                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-
 }  // namespace platform

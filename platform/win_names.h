@@ -1,7 +1,7 @@
 // Names for the Windows system's wide calls, shared by the system
-// (system_win.cc) and its interrupt handler (interrupt_win.cc): the program's
-// names are bytes in the code page of the system's file calls, and a name
-// too long for a plain path (MAX_PATH) is reached by its full path with the
+// (files_win.cc and the files beside it) and its interrupt handler (interrupt_win.cc): the
+// program's names are bytes in the code page of the system's file calls, and a name too long for a
+// plain path (MAX_PATH) is reached by its full path with the
 // \\?\ mark, which only the wide calls take.
 #pragma once
 
