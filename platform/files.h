@@ -64,8 +64,9 @@ class Files {
   virtual int OpenAppend(std::string_view name, FileId* file, std::uint64_t* size) = 0;
   // Creates an empty temporary file in the folder of the file that `name`
   // leads to (through any links), with everything of that file but its
-  // bytes when it exists. Fails when the file may not be written: read-only,
-  // refused by the system, or no regular file.
+  // bytes when it exists. While this job holds LockFile's lock on `name`,
+  // that file is the one the lock found, not found again. Fails when the file may not be written:
+  // read-only, refused by the system, or no regular file.
   virtual int CreateReplacement(std::string_view name, FileId* file, Replacement* r) = 0;
   virtual int Read(FileId file, char* buf, std::size_t cap, std::size_t* got) = 0;
   // Writes all n bytes or fails (a short write fails with kErrShortWrite).
@@ -119,12 +120,14 @@ class Files {
   virtual int LockFile(std::string_view name, int wait_ms, FileId* lock, FileStamp* stamp) = 0;
   virtual void UnlockFile(FileId lock) = 0;
   // The stamp of the file that `name` leads to; a missing one is no error.
+  // While this job holds LockFile's lock on `name`, the file is the one the
+  // lock found, as it is now; else the name is found afresh.
   virtual int StampFile(std::string_view name, FileStamp* stamp) = 0;
 
-  // 0 when the file `name` leads to could be replaced now, or is missing
-  // (and so could be made); else what would refuse it, as CreateReplacement
-  // would (kErrReadOnly for a read-only file), told only where finding the
-  // file fails. For a job that asks its questions before it writes.
+  // 0 when the file `name` leads to, found afresh, could be replaced now,
+  // or is missing (and so could be made); else what would refuse it, as
+  // CreateReplacement would (kErrReadOnly for a read-only file), told only
+  // where finding the file fails. For a job that asks its questions before it writes.
   virtual int MayReplace(std::string_view name) = 0;
 
   // One line on standard error about the file `name` names, as a failed

@@ -40,7 +40,7 @@ class PosixFiles : public Files {
  public:
   int OpenRead(std::string_view name, FileId* file) override {
     Found* f = nullptr;
-    if (int rc = Find(name, true, true, &f, O_RDONLY)) return rc;
+    if (int rc = Find(name, kFindAfresh, &f, O_RDONLY)) return rc;
     // What is no regular file reads as missing.
     if (!f->exists || !S_ISREG(f->st.st_mode)) return ENOENT;
     int fd = -1;
@@ -52,7 +52,7 @@ class PosixFiles : public Files {
 
   int OpenAppend(std::string_view name, FileId* file, std::uint64_t* size) override {
     Found* f = nullptr;
-    if (int rc = Find(name, true, true, &f, O_WRONLY | O_APPEND)) return rc;
+    if (int rc = Find(name, kFindAfresh, &f, O_WRONLY | O_APPEND)) return rc;
     if (!f->exists) return ENOENT;
     if (!S_ISREG(f->st.st_mode)) return ReportFileError(f->host, EACCES);
     if (ReadOnly(f->st)) return ReportFileError(f->host, kErrReadOnly);
@@ -69,7 +69,7 @@ class PosixFiles : public Files {
   // The file at the end of a chain of links is replaced; a link stays a link.
   int CreateReplacement(std::string_view name, FileId* file, Replacement* r) override {
     Found* f = nullptr;
-    if (int rc = Find(name, false, true, &f)) return rc;
+    if (int rc = Find(name, kFindAsLocked, &f)) return rc;
     if (f->exists) {
       if (!S_ISREG(f->st.st_mode)) return ReportFileError(f->host, EACCES);
       if (ReadOnly(f->st)) return ReportFileError(f->host, kErrReadOnly);
@@ -230,13 +230,13 @@ class PosixFiles : public Files {
   // The rules look at the file a link leads to; the link itself goes.
   int Delete(std::string_view name) override {
     Found* to = nullptr;
-    if (int rc = Find(name, true, true, &to)) return rc;
+    if (int rc = Find(name, kFindAfresh, &to)) return rc;
     if (!to->exists) return ENOENT;
     if (!S_ISREG(to->st.st_mode)) return ReportFileError(to->host, EACCES);
     if (ReadOnly(to->st)) return ReportFileError(to->host, kErrReadOnly);
     if (int rc = MayWrite(*to)) return Failed(*to, Deed::kWrite, rc);
     Found* f = nullptr;
-    if (int rc = Find(name, true, false, &f)) return rc;
+    if (int rc = Find(name, kFindLinkItself, &f)) return rc;
     if (!f->exists) return ENOENT;
     Folder& folder = *f->folder;
     {
@@ -284,7 +284,7 @@ class PosixFiles : public Files {
     std::string host;
     for (int tries = 0; tries < 100; ++tries) {
       Found* f = nullptr;
-      if (int rc = Find(name, true, true, &f, O_RDWR)) return IsNotFound(rc) ? 0 : rc;
+      if (int rc = Find(name, kFindAfresh, &f, O_RDWR)) return IsNotFound(rc) ? 0 : rc;
       if (!f->exists) return 0;
       host = f->host;
       *stamp = StampOf(f->st);
@@ -337,7 +337,7 @@ class PosixFiles : public Files {
 
   int MayReplace(std::string_view name) override {
     Found* f = nullptr;
-    if (int rc = Find(name, true, true, &f)) return IsNotFound(rc) ? 0 : rc;
+    if (int rc = Find(name, kFindAfresh, &f)) return IsNotFound(rc) ? 0 : rc;
     if (!f->exists) return 0;
     if (!S_ISREG(f->st.st_mode)) return EACCES;
     if (ReadOnly(f->st)) return kErrReadOnly;
@@ -368,7 +368,7 @@ class PosixFiles : public Files {
   int StampFile(std::string_view name, FileStamp* stamp) override {
     *stamp = FileStamp{};
     Found* f = nullptr;
-    if (int rc = Find(name, false, true, &f)) return IsNotFound(rc) ? 0 : rc;
+    if (int rc = Find(name, kFindAsLocked, &f)) return IsNotFound(rc) ? 0 : rc;
     struct stat st;
     if (int rc = StatInFolder(*f, &st)) return IsNotFound(rc) ? 0 : ReportFileError(f->host, rc);
     *stamp = StampOf(st);
@@ -376,15 +376,14 @@ class PosixFiles : public Files {
   }
 
  private:
-  // Finds a DOS name afresh, or (`fresh` false) as the lock on it found it
-  // while that lock is held, following a link in its last part when
-  // `follow_last`. A change of the drive map begins a new job.
-  // `open_flags`: how the caller opens the file it finds (Walker::Find);
-  // -1 when it opens none.
-  int Find(std::string_view name, bool fresh, bool follow_last, Found** f, int open_flags = -1) {
+  // Finds a DOS name as `flags` say (FindFlags). A change of the drive map
+  // begins a new job. `open_flags`: how the caller opens the file it finds
+  // (Walker::Find); -1 when it opens none.
+  int Find(std::string_view name, unsigned flags, Found** f, int open_flags = -1) {
     TakeDriveMap();
-    std::string key = UpperKey(name, follow_last);
-    if (!fresh) {
+    bool follow_last = (flags & kFindLinkItself) == 0;
+    FoundKey key = KeyOf(name, follow_last);
+    if ((flags & kFindAsLocked) != 0) {
       if (Found* g = walker_.FoundUnderLock(key)) {
         *f = g;
         return 0;

@@ -20,11 +20,9 @@ namespace platform {
 // The last part of a host path.
 std::string LastComponent(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
-// A DOS name as the key of what it found: upper case, one kind of slash.
-std::string UpperKey(std::string_view name, bool follow_last) {
-  std::string key(name);
-  for (char& c : key) c = c == '/' ? '\\' : UpperChar(c);
-  if (!follow_last) key += '\n';
+FoundKey KeyOf(std::string_view name, bool follow_last) {
+  FoundKey key{std::string(name), follow_last};
+  for (char& c : key.name) c = c == '/' ? '\\' : UpperChar(c);
   return key;
 }
 

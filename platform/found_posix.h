@@ -18,8 +18,19 @@ namespace platform {
 // The last part of a host path.
 std::string LastComponent(const std::string& path);
 
-// A DOS name as the key of what it found: upper case, one kind of slash.
-std::string UpperKey(std::string_view name, bool follow_last);
+// The key of what a DOS name finds (FoundKey).
+FoundKey KeyOf(std::string_view name, bool follow_last);
+
+// How the file host finds a DOS name: the flags of each call say which file
+// it means. With none, the name is found afresh, following every link.
+enum FindFlags : unsigned {
+  kFindAfresh = 0,
+  // The file that the lock held on the name found, while it is held
+  // (LockFile); afresh otherwise.
+  kFindAsLocked = 1u << 0,
+  // A link in the last part is the entry itself, not followed.
+  kFindLinkItself = 1u << 1,
+};
 
 // True when `names` holds `name` exactly.
 bool Contains(const std::vector<std::string>& names, const std::string& name);

@@ -290,7 +290,7 @@ void Walker::EndJob() {
   folders_.clear();
 }
 
-Found* Walker::FoundUnderLock(const std::string& key) {
+Found* Walker::FoundUnderLock(const FoundKey& key) {
   for (auto& [k, f] : found_) {
     if (k == key) return f->lock < 0 ? nullptr : f.get();
   }
@@ -418,7 +418,7 @@ std::shared_ptr<Folder> Walker::Open(const std::shared_ptr<Folder>& parent, cons
   return f;
 }
 
-int Walker::Find(const std::string& key, const std::string& start,
+int Walker::Find(const FoundKey& key, const std::string& start,
                  const std::vector<std::string>& parts, bool follow_last, int open_flags,
                  Found** found, std::string* why) {
   std::unique_ptr<Found>* at_key = nullptr;

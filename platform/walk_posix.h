@@ -90,6 +90,15 @@ struct Found {
   int lock = -1;                 // the descriptor that holds the file's lock, while it does
 };
 
+// The key of what a DOS name found in a job: the name upper-cased with one
+// kind of slash, and whether a link in its last part was followed (the link
+// itself is another entry than the file it leads to).
+struct FoundKey {
+  std::string name;
+  bool follow_last = true;
+  bool operator==(const FoundKey&) const = default;
+};
+
 // A part of a path still to walk (walk_posix.cc).
 struct WalkPart;
 
@@ -112,11 +121,11 @@ class Walker {
   // is opened so in the one look-up that finds it; any other entry is
   // opened as a path only. 0, or an error code; a rule refusal is
   // kErrRefused with *why set.
-  int Find(const std::string& key, const std::string& start, const std::vector<std::string>& parts,
+  int Find(const FoundKey& key, const std::string& start, const std::vector<std::string>& parts,
            bool follow_last, int open_flags, Found** found, std::string* why);
   // What `key` found last in this job, while the file's lock taken on it is
   // held; null otherwise.
-  Found* FoundUnderLock(const std::string& key);
+  Found* FoundUnderLock(const FoundKey& key);
   // The lock `fd` is let go: what it guarded is found afresh next time.
   void LockReleased(int fd);
   // The names every listing keeps the matches of.
@@ -143,7 +152,7 @@ class Walker {
   std::shared_ptr<Folder>& FolderSlot(const std::string& host);
   // A job finds a few folders and files: a look along a list is enough.
   std::vector<std::shared_ptr<Folder>> folders_;
-  std::vector<std::pair<std::string, std::unique_ptr<Found>>> found_;  // by key
+  std::vector<std::pair<FoundKey, std::unique_ptr<Found>>> found_;
   std::vector<std::string> expected_;
   // Whether the listing of `folder` holds what matches `name`.
   bool Wants(const Folder& folder, std::string_view name) const;
