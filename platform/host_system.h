@@ -24,8 +24,13 @@ int CreateTempBeside(const std::string& target, unsigned long process, int exist
 // The process whose temporary file a name beside a target is, as
 // CreateTempBeside names them: `rest` is what follows the target's name,
 // ".<process>.<counter>.tmp" with both numbers in plain decimal (no leading
-// zero, below 2^32); 0 for anything else.
-unsigned long TempOwner(std::string_view rest);
+// zero, below 2^32); 0 for anything else. The counter goes to *counter.
+unsigned long TempOwner(std::string_view rest, unsigned long* counter = nullptr);
+
+// Whether this run's CreateTempBeside made the temporary file of `target`
+// with `counter`: a file named with this process's id and no such counter
+// was left by an earlier process that had the same id.
+bool MadeByThisRun(const std::string& target, unsigned long counter);
 
 // The system's error number of the call that just failed; never 0.
 int LastSystemError();

@@ -18,7 +18,8 @@ namespace platform {
 
 // The process id in `name` when it is a temporary file of `base`, the name
 // CreateTempBeside gives, in any case as the system compares names; else 0.
-DWORD TempPid(const std::wstring& name, const std::wstring& base) {
+// Its counter goes to *counter.
+DWORD TempPid(const std::wstring& name, const std::wstring& base, unsigned long* counter) {
   if (name.size() <= base.size() ||
       CompareStringOrdinal(name.c_str(), static_cast<int>(base.size()), base.c_str(),
                            static_cast<int>(base.size()), TRUE) != CSTR_EQUAL) {
@@ -30,7 +31,7 @@ DWORD TempPid(const std::wstring& name, const std::wstring& base) {
     if (c > 127) return 0;
     rest += static_cast<char>(c >= L'A' && c <= L'Z' ? c - L'A' + L'a' : c);
   }
-  return static_cast<DWORD>(TempOwner(rest));
+  return static_cast<DWORD>(TempOwner(rest, counter));
 }
 
 // True unless the process `id` is surely gone: one of another user's that
@@ -46,7 +47,9 @@ bool ProcessIsThere(DWORD id) {
 // Removes the temporary files that runs ended without cleaning up (killed,
 // a power cut) left beside `target`: only those whose process is gone and
 // that no program has open, so that a live run's file on a shared folder,
-// whose process this machine can't see, is left.
+// whose process this machine can't see, is left. One named with this
+// process's id that this run did not make is an earlier process's: Windows
+// soon gives a freed id to a new process.
 void RemoveStaleTemps(const std::string& target) {
   // Marked whatever its length: the names found are longer than the target's.
   std::wstring full = FullPath(target);
@@ -61,8 +64,11 @@ void RemoveStaleTemps(const std::string& target) {
   HANDLE search = FindFirstFileW((full + L".*.tmp").c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return;
   do {
-    DWORD owner = TempPid(found.cFileName, base);
-    if (owner == 0 || owner == GetCurrentProcessId() || ProcessIsThere(owner)) continue;
+    unsigned long counter = 0;
+    DWORD owner = TempPid(found.cFileName, base, &counter);
+    if (owner == 0) continue;
+    if (owner == GetCurrentProcessId() ? MadeByThisRun(target, counter) : ProcessIsThere(owner))
+      continue;
     if ((found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY |
                                    FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
       continue;

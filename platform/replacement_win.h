@@ -14,7 +14,8 @@ namespace platform {
 
 // The process id in `name` when it is a temporary file of `base`, the name
 // CreateTempBeside gives, in any case as the system compares names; else 0.
-DWORD TempPid(const std::wstring& name, const std::wstring& base);
+// Its counter goes to *counter.
+DWORD TempPid(const std::wstring& name, const std::wstring& base, unsigned long* counter);
 
 // True unless the process `id` is surely gone: one of another user's that
 // can't be opened counts as there.
@@ -23,7 +24,9 @@ bool ProcessIsThere(DWORD id);
 // Removes the temporary files that runs ended without cleaning up (killed,
 // a power cut) left beside `target`: only those whose process is gone and
 // that no program has open, so that a live run's file on a shared folder,
-// whose process this machine can't see, is left.
+// whose process this machine can't see, is left. One named with this
+// process's id that this run did not make is an earlier process's: Windows
+// soon gives a freed id to a new process.
 void RemoveStaleTemps(const std::string& target);
 
 // The lock is one byte far beyond any data: the system's locks keep other

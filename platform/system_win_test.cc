@@ -329,25 +329,34 @@ TEST(WinFiles, ReplacementOfALongName) {
 }
 
 // Temporary files that killed runs left beside a file go at its next
-// replacement, once their process is gone; everything else stays: this
-// process's own, one that a program has open, another file's, names of
-// another form.
+// replacement, once their process is gone, and so does one named with this
+// process's id that this run did not make (an earlier process had the id);
+// everything else stays: this run's own, one that a program has open,
+// another file's, names of another form.
 TEST(WinFiles, ReplacementRemovesStaleTemporaryFiles) {
   orvtest::GameTree tree;
   tree.Write("F.TXT", "old\r\n");
   const std::string own = std::to_string(GetCurrentProcessId());
   // Windows gives no process an id that is not a multiple of 4.
   const std::string gone = "4294967293";
-  const std::vector<std::string> stale = {"F.TXT." + gone + ".1.tmp", "f.txt." + gone + ".12.TMP"};
-  const std::vector<std::string> kept = {
-      "F.TXT." + own + ".900.tmp",    "F.TXT.4294967289.1.tmp", "G.TXT." + gone + ".1.tmp",
-      "F.TXT." + gone + ".1.tmp.bak", "F.TXT." + gone + ".tmp", "F.TXT.x" + gone + ".1.tmp"};
+  const std::vector<std::string> stale = {"F.TXT." + gone + ".1.tmp", "f.txt." + gone + ".12.TMP",
+                                          "F.TXT." + own + ".900000.tmp"};
+  std::vector<std::string> kept = {"F.TXT.4294967289.1.tmp", "G.TXT." + gone + ".1.tmp",
+                                   "F.TXT." + gone + ".1.tmp.bak", "F.TXT." + gone + ".tmp",
+                                   "F.TXT.x" + gone + ".1.tmp"};
   for (const std::string& name : stale) tree.Write(name, "half");
   for (const std::string& name : kept) tree.Write(name, "half");
   HANDLE open = CreateFileA(tree.Host("F.TXT.4294967289.1.tmp").c_str(), GENERIC_READ,
                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                             OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(open, INVALID_HANDLE_VALUE);
+  // This run's own, written and closed, not yet put in place.
+  platform::Files& sys = HostFiles();
+  FileId f = platform::kNoFile;
+  Replacement mine;
+  ASSERT_EQ(sys.CreateReplacement(tree.Host("F.TXT"), &f, &mine), 0);
+  ASSERT_EQ(sys.Close(f), 0);
+  kept.push_back(mine.temp.substr(mine.temp.find_last_of('\\') + 1));
 
   EXPECT_EQ(Replace(tree.Host("F.TXT"), "new\r\n"), 0);
   CloseHandle(open);
@@ -357,6 +366,7 @@ TEST(WinFiles, ReplacementRemovesStaleTemporaryFiles) {
   left.push_back("F.TXT");
   std::sort(left.begin(), left.end());
   EXPECT_EQ(tree.List(""), left);
+  sys.DiscardReplacement(platform::kNoFile, mine);
 }
 
 TEST(WinFiles, AppendedBytesAreTruncatedBack) {
