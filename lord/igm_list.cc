@@ -8,7 +8,7 @@
 #include "common/file_names.h"
 #include "common/helpers.h"
 #include "common/module_strings.h"
-#include "platform/process.h"
+#include "platform/process/process.h"
 #include "textio/file_lock.h"
 #include "textio/textfile.h"
 

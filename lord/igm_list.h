@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "base/text.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "textio/file_lock.h"
 
 constexpr int kIgmCapacity = 250;

@@ -6,11 +6,7 @@ namespace {
 Files* files_in_use = nullptr;
 Console* console_in_use = nullptr;
 Process* process_in_use = nullptr;
-std::string start_path;
 }  // namespace
-
-void SetStartPath(std::string_view path) { start_path = path; }
-const std::string& StartPath() { return start_path; }
 
 Files& FileSys() {
   if (files_in_use == nullptr) files_in_use = &HostFiles();
@@ -43,17 +39,6 @@ Process* SetProcess(Process* process) {
   Process* old = &Proc();
   process_in_use = process;
   return old;
-}
-
-bool LocaleIsUtf8(std::string_view locale) {
-  for (std::size_t i = 0; i < locale.size(); ++i) {
-    auto lower = [&](std::size_t k) { return k < locale.size() ? locale[k] | 0x20 : 0; };
-    if (lower(i) != 'u' || lower(i + 1) != 't' || lower(i + 2) != 'f') continue;
-    std::size_t k = i + 3;
-    if (k < locale.size() && locale[k] == '-') ++k;
-    if (k < locale.size() && locale[k] == '8') return true;
-  }
-  return false;
 }
 
 }  // namespace platform

@@ -4,6 +4,6 @@
 // systems and the tests' stand-ins stand behind the seams.
 #pragma once
 
-#include "platform/console.h"
-#include "platform/files.h"
-#include "platform/process.h"
+#include "platform/console/console.h"
+#include "platform/files/files.h"
+#include "platform/process/process.h"

@@ -10,7 +10,7 @@
 #include "common/file_names.h"
 #include "common/helpers.h"
 #include "common/module_strings.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "textio/numbers.h"
 #include "textio/textfile.h"
 

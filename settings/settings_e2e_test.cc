@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "settings/settings.h"
 #include "tests/game_tree.h"
 #include "tests/test_data.h"

@@ -7,7 +7,7 @@
 
 #include "common/module_strings.h"
 #include "common/version.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "textio/file_lock.h"
 #include "textio/numbers.h"
 #include "textio/textfile.h"

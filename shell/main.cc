@@ -2,7 +2,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/interrupt.h"
+#include "platform/process/interrupt.h"
 #include "platform/system.h"
 #include "shell/entry.h"
 

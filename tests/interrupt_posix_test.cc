@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/host_system.h"
-#include "platform/interrupt.h"
+#include "platform/files/host_system.h"
+#include "platform/process/interrupt.h"
 #include "tests/game_tree.h"
 #include "textio/textfile.h"
 

@@ -5,7 +5,7 @@
 // into or the file is closed. The file calls themselves know no console.
 #pragma once
 
-#include "platform/console.h"
+#include "platform/console/console.h"
 
 // Before a file is opened, locked, put in place, removed, looked at for a
 // replacement or told about.

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "textio/textfile.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "base/text.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 struct TextFile;
 

@@ -16,7 +16,7 @@
 #include <string_view>
 
 #include "base/text.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "textio/pending_error.h"
 
 enum class FileState { kClosed, kReading, kWriting };
