@@ -170,6 +170,14 @@ class Walker {
 // Supplementary groups are dropped for the whole of a root run (DropGroups).
 Ids IdsIn(Folder& folder, const std::vector<LinkOwner>& links);
 
+// Why a root run goes no further past another account's link that leads
+// out of that account's folders.
+inline constexpr char kLinkOut[] =
+    "a link of another account leads out of its folders; not followed as root";
+
+// The run's effective uid, as it started (ids_posix.cc).
+uid_t RunUid();
+
 // As root: drops the supplementary groups, which would count beside any
 // file-system ids taken on. False when they cannot be dropped.
 bool DropGroups();
