@@ -1154,6 +1154,18 @@ TEST(RootReach, LayoutsThatKeepWorking) {
       return unlink(name.c_str()) == 0 && symlink("../../SHARED/3RDPARTY.DAT", name.c_str()) == 0;
     }));
   };
+  // The same through a chain: its link to its own link to the file.
+  auto door_chain = [](const GameTree& t, const RootPlace&) {
+    t.MakeFolder("SHARED");
+    t.Write("SHARED/3RDPARTY.DAT", t.Read(kList));
+    GiveToDoor(t);
+    std::string name = t.Host(kList);
+    std::string hop = t.Host("SHARED/HOP");
+    ASSERT_TRUE(AsDoor([&] {
+      return symlink("3RDPARTY.DAT", hop.c_str()) == 0 && unlink(name.c_str()) == 0 &&
+             symlink("../../SHARED/HOP", name.c_str()) == 0;
+    }));
+  };
   auto root_link = [](const GameTree& t, const RootPlace& p) {
     p.Put("3RDPARTY.DAT", t.Read(kList));
     GiveToDoor(t);
@@ -1171,6 +1183,8 @@ TEST(RootReach, LayoutsThatKeepWorking) {
        door_link, "SHARED/3RDPARTY.DAT", false},
       {"UNINSTALL, 3RDPARTY.DAT the account's link to its own file", "UNINSTALL", true, false,
        door_link, "SHARED/3RDPARTY.DAT", false},
+      {"INSTALL, 3RDPARTY.DAT the account's chain of links to its own file", "INSTALL", true, false,
+       door_chain, "SHARED/3RDPARTY.DAT", false},
       {"INSTALL, the tree reached through root's link", "INSTALL", true, false, give, kList, true},
       {"INSTALL, a tree wholly root's", "INSTALL", false, false, none, kList, false},
       {"INSTALL, the orvelt folder root's", "INSTALL", true, false,
