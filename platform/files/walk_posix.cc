@@ -268,9 +268,53 @@ std::shared_ptr<Folder> Walker::Open(const std::shared_ptr<Folder>& parent, cons
   return f;
 }
 
-int Walker::Find(const FoundKey& key, const std::string& start,
-                 const std::vector<std::string>& parts, bool follow_last, int open_flags,
-                 Found** found, std::string* why) {
+namespace {
+
+// The entry arrived at: `name` in `at`, missing (fd < 0) or there, with
+// its status and its descriptor, opened with `open_flags` when `flags` was
+// not a path-only open.
+int Arrive(Found& f, const std::shared_ptr<Folder>& at, const std::string& name, int fd,
+           const struct stat* st, int flags, int open_flags) {
+  f.folder = at;
+  f.leaf = name;
+  f.host = Joined(at->host, name);
+  if (fd >= 0) {
+    f.exists = true;
+    f.st = *st;
+    f.fd = fd;
+    if (flags != O_PATH) f.fd_flags = open_flags;
+  }
+  f.ids = IdsIn(*at, f.links);
+  return 0;
+}
+
+// The link `st` opened as `fd` (closed here) followed: its target goes
+// before the parts still to walk, from the root when it is absolute. As
+// root, another account's link binds the rest of the way to its ids; the
+// links of two accounts are not followed, as neither could do the job
+// alone.
+int FollowLink(int fd, const struct stat& st, bool root, Found& f, Todo* todo, bool* from_root,
+               std::string* why) {
+  // The link read is the one just opened, whatever has taken its name since.
+  std::string to;
+  int rc = ReadLink(fd, &to);
+  close(fd);
+  if (rc != 0) return rc;
+  if (root && st.st_uid != 0 && st.st_uid != RunUid()) {
+    if (!f.links.empty() && f.links[0].uid != st.st_uid)
+      return *why = f.asked + ": " + kLinkOut, kErrRefused;
+    if (f.links.empty()) f.links.push_back(LinkOwner{st.st_uid, st.st_gid});
+  }
+  *from_root = to[0] == '/';
+  PushFront(todo, to, false);
+  if (todo->empty()) todo->push_back(Part{".", false});
+  return 0;
+}
+
+}  // namespace
+
+Found& Walker::Begin(const FoundKey& key, const std::string& start,
+                     const std::vector<std::string>& parts) {
   std::unique_ptr<Found>* at_key = nullptr;
   for (auto& [k, f] : found_) {
     if (k == key) at_key = &f;
@@ -279,12 +323,58 @@ int Walker::Find(const FoundKey& key, const std::string& start,
   std::unique_ptr<Found>& slot = *at_key;
   slot = std::make_unique<Found>();
   Found& f = *slot;
-  *found = &f;
   f.asked = start;
   for (const std::string& part : parts) {
     if (!f.asked.empty() && f.asked.back() != '/') f.asked += '/';
     f.asked += part;
   }
+  return f;
+}
+
+std::string Walker::Spelled(const Folder& at, const WalkPart& p) const {
+  if (p.dos && at.listed && p.name != "." && p.name != ".." && Wants(at, p.name)) {
+    std::string m = MatchAnyCase(at.names, p.name);
+    if (!m.empty()) return m;
+  }
+  return p.name;
+}
+
+int Walker::LookUp(Folder& at, const WalkPart& p, bool last, int open_flags, const Found& f,
+                   std::string* name, int* flags) {
+  // Nobody else can put a FIFO or a device in such a folder: the file is
+  // opened as it will be used, which is its one look-up. A link, or an
+  // entry that open refuses, is then found as a path, as anywhere else.
+  *flags = last && open_flags >= 0 && f.links.empty() && OnlyOwnersWrite(at.st)
+               ? open_flags | O_NONBLOCK | O_NOCTTY
+               : O_PATH;
+  auto look_up = [&at, flags](const std::string& entry) {
+    int got = openat(at.fd, entry.c_str(), *flags | O_NOFOLLOW | O_CLOEXEC);
+    if (got < 0 && errno != ENOENT && *flags != O_PATH) {
+      *flags = O_PATH;
+      got = openat(at.fd, entry.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    }
+    return got;
+  };
+  int fd = look_up(*name);
+  if (fd < 0 && errno == ENOENT && p.dos && !(at.listed && Wants(at, *name)) && List(at, *name)) {
+    std::string m = MatchAnyCase(at.names, *name);
+    if (!m.empty() && m != *name) {
+      *name = m;
+      fd = look_up(*name);
+    } else {
+      errno = ENOENT;
+    }
+  }
+  return fd;
+}
+
+int Walker::Find(const FoundKey& key, const std::string& start,
+                 const std::vector<std::string>& parts, bool follow_last, int open_flags,
+                 Found** found, std::string* why) {
+  Found& f = Begin(key, start, parts);
+  *found = &f;
+  // The starting point: `start`, or the current folder, opened at once
+  // when nothing on the way needs a look of its own.
   Todo todo;
   for (auto p = parts.rbegin(); p != parts.rend(); ++p)
     PushFront(&todo, *p, true);  // a part may hold slashes
@@ -313,13 +403,9 @@ int Walker::Find(const FoundKey& key, const std::string& start,
     todo.pop_back();
     bool last = todo.empty();
     if (!last && (p.name == "." || p.name.empty())) continue;
-    std::string name = p.name;
-    if (p.dos && at->listed && name != "." && name != ".." && Wants(*at, name)) {
-      std::string m = MatchAnyCase(at->names, name);
-      if (!m.empty()) name = m;
-    }
     // A folder found before in this job is taken as it was found, but
     // past another account's link that account looks it up again.
+    std::string name = Spelled(*at, p);
     if (!last && name != "." && name != ".." && f.links.empty()) {
       std::shared_ptr<Folder>* known = FindFolder(Joined(at->host, name));
       if (known != nullptr) {
@@ -331,40 +417,11 @@ int Walker::Find(const FoundKey& key, const std::string& start,
     // may write the folder, or whose link led here.
     ActAs as(IdsIn(*at, f.links));
     if (!as.ok()) return *why = f.asked + ": " + kNoIds, kErrRefused;
-    // Nobody else can put a FIFO or a device in such a folder: the file is
-    // opened as it will be used, which is its one look-up. A link, or an
-    // entry that open refuses, is then found as a path, as anywhere else.
-    int flags = last && open_flags >= 0 && f.links.empty() && OnlyOwnersWrite(at->st)
-                    ? open_flags | O_NONBLOCK | O_NOCTTY
-                    : O_PATH;
-    auto look_up = [&at, &flags](const std::string& entry) {
-      int got = openat(at->fd, entry.c_str(), flags | O_NOFOLLOW | O_CLOEXEC);
-      if (got < 0 && errno != ENOENT && flags != O_PATH) {
-        flags = O_PATH;
-        got = openat(at->fd, entry.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-      }
-      return got;
-    };
-    int fd = look_up(name);
-    if (fd < 0 && errno == ENOENT && p.dos && !(at->listed && Wants(*at, name)) &&
-        List(*at, name)) {
-      std::string m = MatchAnyCase(at->names, name);
-      if (!m.empty() && m != name) {
-        name = m;
-        fd = look_up(name);
-      } else {
-        errno = ENOENT;
-      }
-    }
+    int flags = O_PATH;
+    int fd = LookUp(*at, p, last, open_flags, f, &name, &flags);
     if (fd < 0) {
       int e = errno;
-      if (e == ENOENT && last) {
-        f.folder = at;
-        f.leaf = name;
-        f.host = Joined(at->host, name);
-        f.ids = IdsIn(*at, f.links);
-        return 0;
-      }
+      if (e == ENOENT && last) return Arrive(f, at, name, -1, nullptr, flags, open_flags);
       return refused(e);
     }
     struct stat st;
@@ -378,36 +435,13 @@ int Walker::Find(const FoundKey& key, const std::string& start,
         close(fd);
         return ELOOP;
       }
-      // The link read is the one just opened, whatever has taken its name since.
-      std::string to;
-      int rc = ReadLink(fd, &to);
-      close(fd);
-      if (rc != 0) return rc;
-      // Another account's link binds the rest of the way to its ids; the
-      // links of two accounts are not followed, as neither could do the
-      // job alone.
-      if (root && st.st_uid != 0 && st.st_uid != RunUid()) {
-        if (!f.links.empty() && f.links[0].uid != st.st_uid)
-          return *why = f.asked + ": " + kLinkOut, kErrRefused;
-        if (f.links.empty()) f.links.push_back(LinkOwner{st.st_uid, st.st_gid});
-      }
-      if (to[0] == '/') at = Root();
+      bool from_root = false;
+      if (int rc = FollowLink(fd, st, root, f, &todo, &from_root, why)) return rc;
+      if (from_root) at = Root();
       if (at == nullptr) return EIO;
-      PushFront(&todo, to, false);
-      if (todo.empty()) todo.push_back(Part{".", false});
       continue;
     }
-    if (last) {
-      f.folder = at;
-      f.leaf = name;
-      f.host = Joined(at->host, name);
-      f.exists = true;
-      f.st = st;
-      f.fd = fd;
-      if (flags != O_PATH) f.fd_flags = open_flags;
-      f.ids = IdsIn(*at, f.links);
-      return 0;
-    }
+    if (last) return Arrive(f, at, name, fd, &st, flags, open_flags);
     if (!S_ISDIR(st.st_mode)) {
       close(fd);
       return ENOTDIR;

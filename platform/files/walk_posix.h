@@ -121,6 +121,30 @@ class Walker {
   // is opened so in the one look-up that finds it; any other entry is
   // opened as a path only. 0, or an error code; a rule refusal is
   // kErrRefused with *why set.
+  //
+  // Worked examples, in a tree /t/ (drive C) with DOORS/LORD/3RDPARTY.DAT,
+  // the folders the run's own unless said; "open" is `open_flags`, "last"
+  // `follow_last`:
+  //
+  //   start, parts                  open, last   folder, leaf              fd, result
+  //   /t/, DOORS LORD 3RDPARTY.DAT  O_RDWR, yes  /t/DOORS/LORD, 3RDPARTY.DAT  O_RDWR, 0
+  //   /t/, doors lord 3rdparty.dat  O_RDWR, yes  the same, each part matched in
+  //                                              its folder's listing       O_RDWR, 0
+  //   the tree in lower case: /t/doors/lord/3rdparty.dat, asked in upper case
+  //                                 -1, yes      /t/doors/lord, 3rdparty.dat  path, 0
+  //   /t/, DOORS LORD LOGNOW.TXT    O_WRONLY, yes  /t/DOORS/LORD, LOGNOW.TXT  none, 0 (missing)
+  //   /t/, DOORS NONE X             -1, yes      -                         -, ENOENT
+  //   /t/, DOORS LORD 3RDPARTY.DAT X  -1, yes    -                         -, ENOTDIR
+  //   LORD/3RDPARTY.DAT a link to ../SHARED/3RDPARTY.DAT
+  //                                 -1, yes      /t/DOORS/SHARED, 3RDPARTY.DAT  path, 0
+  //                                 -1, no       /t/DOORS/LORD, 3RDPARTY.DAT (the link)  path, 0
+  //   41 links in a row             -1, yes      -                         -, ELOOP
+  //   as root, LORD a link of account 1000 (a folder it owns): f.links holds
+  //   it, the rest is looked up with its ids, the file opened as a path only
+  //                                 O_RDWR, yes  that folder, 3RDPARTY.DAT   path, 0
+  //   as root, past it a link of account 1001  -  -, kErrRefused ("a link of
+  //   another account leads out of its folders; not followed as root")
+  //   "", CFG (the current folder)  -1, yes      its real path, CFG         path, 0
   int Find(const FoundKey& key, const std::string& start, const std::vector<std::string>& parts,
            bool follow_last, int open_flags, Found** found, std::string* why);
   // What `key` found last in this job, while the file's lock taken on it is
@@ -139,6 +163,19 @@ class Walker {
   int ReadFd(Folder& folder);
 
  private:
+  // The slot of `key` in this job, made afresh for a new find of `start` +
+  // `parts`.
+  Found& Begin(const FoundKey& key, const std::string& start,
+               const std::vector<std::string>& parts);
+  // A part's name as the folder's listing spells it, when the folder was
+  // listed for it; else as written.
+  std::string Spelled(const Folder& at, const WalkPart& p) const;
+  // One part's look-up in `at` by *name (Spelled), again by the spelling of
+  // the folder's listing (read for it) when it is missing so; opened so
+  // (*flags) that the last part is opened as `open_flags` asks where that
+  // is safe. The descriptor, or -1 with errno set; *name is the entry's.
+  int LookUp(Folder& at, const WalkPart& p, bool last, int open_flags, const Found& f,
+             std::string* name, int* flags);
   std::shared_ptr<Folder> Open(const std::shared_ptr<Folder>& parent, const std::string& name,
                                int fd, const struct stat& st);
   std::shared_ptr<Folder> Root();
