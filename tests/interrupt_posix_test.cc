@@ -13,7 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/files/host_system.h"
+#include "platform/files/system_errors.h"
+#include "platform/files/temp_files.h"
 #include "platform/process/interrupt.h"
 #include "tests/game_tree.h"
 #include "textio/textfile.h"

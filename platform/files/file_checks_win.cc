@@ -4,7 +4,8 @@
 
 #include <string>
 
-#include "platform/files/host_system.h"
+#include "platform/files/system_errors.h"
+#include "platform/files/temp_files.h"
 
 namespace platform {
 

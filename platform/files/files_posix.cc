@@ -26,9 +26,10 @@
 #include "platform/files/files.h"
 #include "platform/files/found_posix.h"
 #include "platform/files/host_posix.h"
-#include "platform/files/host_system.h"
 #include "platform/files/interrupt_temps.h"
 #include "platform/files/replacement_posix.h"
+#include "platform/files/system_errors.h"
+#include "platform/files/temp_files.h"
 #include "platform/files/walk_posix.h"
 #include "platform/files/write_all_posix.h"
 

@@ -13,7 +13,8 @@
 
 #include "base/chars.h"
 #include "platform/files/host_posix.h"
-#include "platform/files/host_system.h"
+#include "platform/files/system_errors.h"
+#include "platform/files/temp_files.h"
 
 namespace platform {
 

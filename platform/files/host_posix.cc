@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "platform/files/files.h"
-#include "platform/files/host_system.h"
+#include "platform/files/system_errors.h"
+#include "platform/files/temp_files.h"
 #include "platform/files/write_all_posix.h"
 
 namespace platform {

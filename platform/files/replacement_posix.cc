@@ -14,7 +14,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/files/host_system.h"
+#include "platform/files/system_errors.h"
+#include "platform/files/temp_files.h"
 
 namespace platform {
 namespace {

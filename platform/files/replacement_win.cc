@@ -10,8 +10,9 @@
 #include <vector>
 
 #include "platform/files/file_checks_win.h"
-#include "platform/files/host_system.h"
 #include "platform/files/interrupt_temps.h"
+#include "platform/files/system_errors.h"
+#include "platform/files/temp_files.h"
 #include "platform/files/win_names.h"
 
 namespace platform {

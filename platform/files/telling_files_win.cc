@@ -8,7 +8,8 @@
 
 #include "platform/files/files.h"
 #include "platform/files/files_win.h"
-#include "platform/files/host_system.h"
+#include "platform/files/system_errors.h"
+#include "platform/files/temp_files.h"
 
 namespace platform {
 namespace {

@@ -18,7 +18,8 @@
 #include <cstring>
 
 #include "base/chars.h"
-#include "platform/files/host_system.h"
+#include "platform/files/system_errors.h"
+#include "platform/files/temp_files.h"
 
 namespace platform {
 

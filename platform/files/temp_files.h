@@ -1,6 +1,6 @@
-// What the two host systems (POSIX and Windows) do alike: the
-// temporary file of a replacement made under a fresh name beside its target
-// and registered for removal on interrupt, and the error of a failed call.
+// The temporary file of a replacement, alike on both systems: made under a
+// fresh name beside its target and registered for removal on interrupt,
+// and told from another process's by its name.
 #pragma once
 
 #include <cstddef>
@@ -31,12 +31,4 @@ unsigned long TempOwner(std::string_view rest, unsigned long* counter = nullptr)
 // with `counter`: a file named with this process's id and no such counter
 // was left by an earlier process that had the same id.
 bool MadeByThisRun(const std::string& target, unsigned long counter);
-
-// The system's error number of the call that just failed; never 0.
-int LastSystemError();
-
-// The system's own words for one of its error numbers (ErrorText gives the
-// words for this layer's own codes).
-std::string SystemErrorText(int error);
-
 }  // namespace platform

@@ -1,5 +1,5 @@
-// What the two host systems do alike: see host_system.h.
-#include "platform/files/host_system.h"
+// The temporary files of replacements: see temp_files.h.
+#include "platform/files/temp_files.h"
 
 #include <cstdint>
 #include <string>
@@ -81,19 +81,6 @@ bool MadeByThisRun(const std::string& target, unsigned long counter) {
     if (number == counter && made_for == target) return true;
   }
   return false;
-}
-
-std::string ErrorText(int error) {
-  switch (error) {
-    case kErrReadOnly: return "read-only";
-    case kErrLocked: return "another program held its lock for the whole wait";
-    case kErrShortWrite: return "the system took fewer bytes than it was given";
-    case kErrRefused: return "refused as root";
-    case kErrNoDrive: return "on no drive that DOS_DRIVES maps";
-    case kErrNameTooLong: return "a name longer than 255 characters";
-    case kErrReplaced: return "another program put a file of its own in its place";
-    default: return SystemErrorText(error);
-  }
 }
 
 }  // namespace platform
