@@ -3,10 +3,10 @@
 
 Text GameFolder;
 Text LordFolder;
-Text SettingsComplaint;
+Text LastError;
 
 void ResetModuleStrings() {
   GameFolder.clear();
   LordFolder.clear();
-  SettingsComplaint.clear();
+  LastError.clear();
 }

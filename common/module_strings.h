@@ -7,7 +7,7 @@
 
 extern Text GameFolder;
 extern Text LordFolder;
-extern Text SettingsComplaint;
+extern Text LastError;
 
 // Empties all three, as at start-up.
 void ResetModuleStrings();

@@ -35,11 +35,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string path = fuzz::ScratchFolder() + "ORVELT.CFG";
   fuzz::WriteFile(path, std::string_view(reinterpret_cast<const char*>(data), size));
   Settings read;
-  SettingsComplaint.clear();
+  LastError.clear();
   bool ok = LoadSettings(path, read);
   FUZZ_CHECK(TakeError() == 0);
   FUZZ_CHECK(KeepsRanges(read));
-  FUZZ_CHECK(ok == SettingsComplaint.empty());
+  FUZZ_CHECK(ok == LastError.empty());
   if (ok) {
     std::string copy = fuzz::ScratchFolder() + "COPY.CFG";
     FUZZ_CHECK(SaveSettings(copy, read));

@@ -1,6 +1,6 @@
 // The reader of ORVELT.CFG: free spacing and case, comment lines, any order,
 // the last line of a setting wins; every one of the 33 settings must be there
-// and valid. The first fault ends the reading with one message in SettingsComplaint.
+// and valid. The first fault ends the reading with one message in LastError.
 #include "settings/settings.h"
 
 #include <algorithm>
@@ -66,7 +66,7 @@ SettingsFault ValueFault(int row, std::string_view value) {
 // Ends the reading at a faulty line.
 bool Fault(TextFile& file, const Text& message, LoadReport& report, SettingsFault fault,
            int line_number, std::string_view line, int row = 0) {
-  SettingsComplaint = message;
+  LastError = message;
   report.fault = fault;
   report.line_number = line_number;
   report.line = line;
@@ -88,7 +88,7 @@ bool LoadSettings(TextPiece path, Settings& settings, LoadReport* report) {
       report->problem =
           platform::IsNotFound(error) ? LoadProblem::kMissing : LoadProblem::kUnreadable;
     }
-    SettingsComplaint = Join({path, " is missing - run ORVECFG to make it."});
+    LastError = Join({path, " is missing - run ORVECFG to make it."});
     return false;
   }
   return ReadSettings(file, settings, report);
@@ -166,8 +166,8 @@ bool ReadSettings(TextFile& file, Settings& settings, LoadReport* report) {
     how.missing[i - 1] = true;
   }
   if (first_missing == 0) return true;
-  SettingsComplaint = Join({kSettingsFileName, ": the setting ", SettingName(first_missing),
-                            " is missing - run ORVECFG."});
+  LastError = Join({kSettingsFileName, ": the setting ", SettingName(first_missing),
+                    " is missing - run ORVECFG."});
   // Settings a failed read left unseen are not missing from the file.
   if (how.problem == LoadProblem::kNone) how.fault = SettingsFault::kSettingsMissing;
   return false;

@@ -95,7 +95,7 @@ struct LoadReport {
   bool missing[kSettingCount] = {};            // kSettingsMissing: which (row - 1)
 };
 
-// Reads and checks the file into `settings`; false with SettingsComplaint set and,
+// Reads and checks the file into `settings`; false with LastError set and,
 // unless `report` is nullptr, the reason in *report.
 bool LoadSettings(TextPiece path, Settings& settings, LoadReport* report = nullptr);
 // LoadSettings of a file the caller has opened for reading; it is closed.

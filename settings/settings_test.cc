@@ -119,7 +119,7 @@ std::string SettingLines(const std::map<std::string, std::string>& changes = {})
 struct Loaded {
   bool ok = false;
   std::vector<std::int32_t> values;
-  std::string error;  // SettingsComplaint afterwards
+  std::string error;  // LastError afterwards
   LoadProblem problem = LoadProblem::kNone;
   bool pending = false;  // an error left pending
 };
@@ -128,14 +128,14 @@ struct Loaded {
 Loaded LoadBytes(const GameTree& tree, const std::string& bytes) {
   tree.Write("ORVELT.CFG", bytes);
   Settings s = Garbage();
-  SettingsComplaint = "(untouched)";
+  LastError = "(untouched)";
   Loaded r;
   LoadReport report;
   report.problem = LoadProblem::kUnreadable;  // must be set on every path
   r.ok = LoadSettings(tree.Host("ORVELT.CFG"), s, &report);
   r.problem = report.problem;
   r.values = Values(s);
-  r.error = SettingsComplaint.str();
+  r.error = LastError.str();
   r.pending = ErrorPending();
   DropError();
   return r;
@@ -370,7 +370,7 @@ TEST(RoundTrip, ManyGeneratedRecords) {
     Loaded r = LoadBytes(tree, bytes);
     ASSERT_TRUE(r.ok) << r.error << "\n" << bytes;
     ASSERT_EQ(r.values, Values(s)) << bytes;
-    EXPECT_EQ(r.error, "(untouched)");  // a successful read leaves SettingsComplaint
+    EXPECT_EQ(r.error, "(untouched)");  // a successful read leaves LastError
     EXPECT_EQ(r.problem, LoadProblem::kNone);
     if (n % 10 != 0) continue;
     // Written again, the file is the same byte for byte.
@@ -399,7 +399,7 @@ struct LineCase {
   std::string line;
   bool ok;
   std::map<std::string, std::int32_t> changed;  // on true: the values that differ from the defaults
-  std::string error;                            // on false: SettingsComplaint
+  std::string error;                            // on false: LastError
 };
 
 TEST(Reader, OneLineAfterAValidFile) {
@@ -702,12 +702,12 @@ TEST(Reader, MessagesAreCutAt255Characters) {
 TEST(Reader, MissingFile) {
   GameTree tree;
   Settings s = Garbage();
-  SettingsComplaint = "";
+  LastError = "";
   LoadReport report;
   std::string path = tree.Host("ORVELT.CFG");
   EXPECT_FALSE(LoadSettings(path, s, &report));
   EXPECT_EQ(Values(s), DefaultsWith());
-  EXPECT_EQ(SettingsComplaint.str(), path + " is missing - run ORVECFG to make it.");
+  EXPECT_EQ(LastError.str(), path + " is missing - run ORVECFG to make it.");
   EXPECT_EQ(report.problem, LoadProblem::kMissing);
   EXPECT_FALSE(ErrorPending());
   EXPECT_FALSE(tree.Exists("ORVELT.CFG"));  // the reader creates nothing
@@ -716,8 +716,7 @@ TEST(Reader, MissingFile) {
   std::string long_path =
       tree.Host(std::string(200, 'd') + "/" + std::string(40, 'f') + "/ORVELT.CFG");
   EXPECT_FALSE(LoadSettings(long_path, s, &report));
-  EXPECT_EQ(SettingsComplaint.str(),
-            (long_path + " is missing - run ORVECFG to make it.").substr(0, 255));
+  EXPECT_EQ(LastError.str(), (long_path + " is missing - run ORVECFG to make it.").substr(0, 255));
   EXPECT_EQ(report.problem, LoadProblem::kMissing);
 
   // The report pointer may be left out.
@@ -729,9 +728,9 @@ TEST(Reader, MissingFile) {
 LoadProblem ProblemOf(std::string_view path) {
   Settings s;
   LoadReport report;
-  SettingsComplaint = "";
+  LastError = "";
   EXPECT_FALSE(LoadSettings(path, s, &report));
-  EXPECT_EQ(SettingsComplaint.str(), std::string(path) + " is missing - run ORVECFG to make it.");
+  EXPECT_EQ(LastError.str(), std::string(path) + " is missing - run ORVECFG to make it.");
   EXPECT_EQ(Values(s), DefaultsWith());
   EXPECT_FALSE(ErrorPending());
   return report.problem;

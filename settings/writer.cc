@@ -75,15 +75,15 @@ void WriteSettings(TextFile& file, const Settings& settings) {
 }
 
 // Whether `bytes` pass the reader's check. The reader's message is not
-// this job's: SettingsComplaint stays as it was.
+// this job's: LastError stays as it was.
 [[gnu::noinline]] bool PassesCheck(TextPiece path, const std::string& bytes) {
-  Text complaint = SettingsComplaint;
+  Text complaint = LastError;
   TextFile file;
   OpenForReadingBytes(file, path, bytes);
   Settings read;
   bool ok = ReadSettings(file, read);
   DropError();
-  SettingsComplaint = complaint;
+  LastError = complaint;
   return ok;
 }
 
