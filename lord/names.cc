@@ -29,8 +29,7 @@ std::string FirstForeign(std::string_view name) {
       static constexpr char kHex[] = "0123456789ABCDEF";
       return std::string("the control character 0x") + kHex[c >> 4] + kHex[c & 15];
     }
-    if (kNotInDosNames.find(name[i]) != std::string_view::npos)
-      return "\"" + std::string(1, name[i]) + "\"";
+    if (kNotInDosNames.find(name[i]) != std::string_view::npos) return {'"', name[i], '"'};
   }
   return "";
 }
@@ -41,9 +40,13 @@ bool LordCanUseName(const Text& name) {
   std::string foreign = FirstForeign(name.view());
   if (foreign.empty()) return true;
   ConsoleWriteLine(Join({name, " holds a character that LORD cannot use."}));
-  platform::Proc().Tell("\"" + std::string(name.view()) + "\" holds " + foreign +
-                        "; DOS names hold no blank, no control character and none of " +
-                        "\" * + , / : ; < = > ? [ ] |, and LORD ends a name at a blank");
+  // Built by appends: g++ 12 warns of a false overlap in a chain of +.
+  std::string why = "\"";
+  why.append(name.view());
+  why.append("\" holds ").append(foreign);
+  why.append("; DOS names hold no blank, no control character and none of ");
+  why.append("\" * + , / : ; < = > ? [ ] |, and LORD ends a name at a blank");
+  platform::Proc().Tell(why);
   return false;
 }
 
