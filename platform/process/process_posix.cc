@@ -31,8 +31,10 @@ namespace {
 // The program's host path as the operator means it (StartedProgramPath):
 // the path it was started by, when that leads to the file /proc shows
 // running (any path, where /proc is missing), else the current folder.
-// Folders are compared by their real paths; the program started by its own
-// real path has its folder's already, and names nothing in it.
+// The program started in its own real folder is in another folder when that
+// folder's file of its name is not the running one: one status each, and
+// nothing in its own folder named. Any other folder is compared by its real
+// path.
 std::string HostProgramPath() {
   char buf[PATH_MAX];
   ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
@@ -46,13 +48,19 @@ std::string HostProgramPath() {
             st.st_ino == self_st.st_ino);
   };
   std::string folder_real;  // of the one folder ever asked about
+  bool own = false;         // that folder is the running file's own
   auto same_folder = [&](const std::string& folder, const std::string& other) {
     if (folder_real.empty()) {
-      bool own = self_known && self.compare(0, self.rfind('/'), folder) == 0 &&
-                 self.rfind('/') == folder.size();
+      own = self_known && self.compare(0, self.rfind('/'), folder) == 0 &&
+            self.rfind('/') == folder.size();
       folder_real = own ? folder : RealPath(folder);
     }
-    return RealPath(other) == folder_real;
+    if (!own) return RealPath(other) == folder_real;
+    // A hard link of the running file under its name counts as the same.
+    struct stat st;
+    std::string file = other + self.substr(self.rfind('/'));
+    return stat(file.c_str(), &st) == 0 && st.st_dev == self_st.st_dev &&
+           st.st_ino == self_st.st_ino;
   };
   const char* path_env = std::getenv("PATH");
   return StartedProgramPath(StartPath(), CurrentFolder(), path_env == nullptr ? "" : path_env,
