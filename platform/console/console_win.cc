@@ -6,6 +6,7 @@
 
 #include "platform/console/console.h"
 #include "platform/console/console_buffer.h"
+#include "platform/files/write_all_win.h"
 
 namespace platform {
 namespace {
@@ -15,13 +16,7 @@ namespace {
 void WriteOut(const char* bytes, std::size_t size) {
   HANDLE h = GetStdHandle(STD_OUTPUT_HANDLE);
   if (h == nullptr || h == INVALID_HANDLE_VALUE) return;
-  std::size_t done = 0;
-  while (done < size) {
-    DWORD want = size - done > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size - done);
-    DWORD put = 0;
-    if (!WriteFile(h, bytes + done, want, &put, nullptr) || put == 0) break;
-    done += put;
-  }
+  WriteAll(h, bytes, size);  // a console never fails: what can't go is dropped
 }
 
 // Reads standard input; a closed pipe or a read error ends the input like

@@ -21,6 +21,7 @@
 #include "platform/files/system_errors.h"
 #include "platform/files/temp_files.h"
 #include "platform/files/win_names.h"
+#include "platform/files/write_all_win.h"
 
 namespace platform {
 namespace {
@@ -117,15 +118,7 @@ class WinFiles : public Files {
   }
 
   int Write(FileId file, const char* buf, std::size_t n) override {
-    while (n > 0) {
-      DWORD want = n > 0x40000000 ? 0x40000000 : static_cast<DWORD>(n);
-      DWORD put = 0;
-      if (!WriteFile(HandleOf(file), buf, want, &put, nullptr)) return LastSystemError();
-      if (put == 0) return kErrShortWrite;
-      buf += put;
-      n -= put;
-    }
-    return 0;
+    return WriteAll(HandleOf(file), buf, n);
   }
 
   // Each piece goes to the end of the file as it is at that moment, in one
@@ -133,19 +126,13 @@ class WinFiles : public Files {
   // position then stands after it, which tells where the bytes landed.
   int Append(FileId file, const char* buf, std::size_t n, std::uint64_t* start,
              std::uint64_t* end) override {
-    LARGE_INTEGER zero{};
-    LARGE_INTEGER at{};
+    HANDLE h = HandleOf(file);
     *start = *end = 0;
     bool first = true;
-    while (n > 0) {
-      DWORD want = n > 0x40000000 ? 0x40000000 : static_cast<DWORD>(n);
-      DWORD put = 0;
-      OVERLAPPED at_end{};
-      at_end.Offset = 0xFFFFFFFF;
-      at_end.OffsetHigh = 0xFFFFFFFF;
-      if (!WriteFile(HandleOf(file), buf, want, &put, &at_end)) return LastSystemError();
-      if (put == 0) return kErrShortWrite;
-      if (!SetFilePointerEx(HandleOf(file), zero, &at, FILE_CURRENT)) return LastSystemError();
+    return WriteAll(h, buf, n, true, [&](DWORD put) {
+      LARGE_INTEGER zero{};
+      LARGE_INTEGER at{};
+      if (!SetFilePointerEx(h, zero, &at, FILE_CURRENT)) return LastSystemError();
       std::uint64_t now = static_cast<std::uint64_t>(at.QuadPart);
       if (first) {
         *start = now - put;
@@ -154,10 +141,8 @@ class WinFiles : public Files {
       }
       *end = now;
       first = false;
-      buf += put;
-      n -= put;
-    }
-    return 0;
+      return 0;
+    });
   }
 
   int Sync(FileId file) override {
@@ -364,9 +349,7 @@ class WinFiles : public Files {
   void Tell(std::string_view name, std::string_view reason) override {
     std::string line = "orvecfg: " + std::string(name) + ": " + std::string(reason) + "\r\n";
     HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
-    DWORD put = 0;
-    if (err != INVALID_HANDLE_VALUE && err != nullptr)
-      WriteFile(err, line.data(), static_cast<DWORD>(line.size()), &put, nullptr);
+    if (err != INVALID_HANDLE_VALUE && err != nullptr) WriteAll(err, line.data(), line.size());
   }
 
  private:

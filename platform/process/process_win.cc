@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/files/file_checks_win.h"
+#include "platform/files/write_all_win.h"
 #include "platform/process/process.h"
 
 namespace platform {
@@ -53,9 +54,7 @@ class WinProcess : public Process {
 
   void Tell(std::string_view line) override {
     std::string out = "orvecfg: " + std::string(line) + "\r\n";
-    DWORD put = 0;
-    WriteFile(GetStdHandle(STD_ERROR_HANDLE), out.data(), static_cast<DWORD>(out.size()), &put,
-              nullptr);
+    WriteAll(GetStdHandle(STD_ERROR_HANDLE), out.data(), out.size());
   }
 
   void* ReserveBlock(std::size_t bytes) override { return std::malloc(bytes); }
