@@ -384,6 +384,22 @@ TEST(WinFiles, AppendedBytesAreTruncatedBack) {
   EXPECT_EQ(end, 10u);
   sys.TruncateAppendedAndClose(f, start, end);
   EXPECT_EQ(tree.Read("LOG.TXT"), "one\r\n");
+  // What another program appends after the open stays before the bytes
+  // appended, and is kept when they are taken back.
+  ASSERT_EQ(sys.OpenAppend(tree.Host("LOG.TXT"), &f, &size), 0);
+  HANDLE other = CreateFileA(tree.Host("LOG.TXT").c_str(), FILE_APPEND_DATA,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(other, INVALID_HANDLE_VALUE);
+  DWORD put = 0;
+  ASSERT_TRUE(WriteFile(other, "mid\r\n", 5, &put, nullptr));
+  CloseHandle(other);
+  ASSERT_EQ(sys.Append(f, "two\r\n", 5, &start, &end), 0);
+  EXPECT_EQ(start, 10u);
+  EXPECT_EQ(end, 15u);
+  EXPECT_EQ(tree.Read("LOG.TXT"), "one\r\nmid\r\ntwo\r\n");
+  sys.TruncateAppendedAndClose(f, start, end);
+  EXPECT_EQ(tree.Read("LOG.TXT"), "one\r\nmid\r\n");
   EXPECT_NE(sys.OpenAppend(tree.Host("NONE.TXT"), &f, &size), 0);
   EXPECT_FALSE(tree.Exists("NONE.TXT"));
 }
