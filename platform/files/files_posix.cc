@@ -117,8 +117,11 @@ class PosixFiles : public Files {
       // The new file is the ids' own. Replacing a file of the same owner it
       // keeps that file's group, which the owner had already, though the
       // owner's groups are not known to the ids.
-      if (!ids.own && f->st.st_uid == ids.uid && fchown(fd, static_cast<uid_t>(-1), f->st.st_gid)) {
-        // KeepAttributes tries the group again, with the ids.
+      if (!ids.own && f->st.st_uid == ids.uid) {
+        // A refusal is left to KeepAttributes, which tries the group again
+        // with the ids.
+        int refused = fchown(fd, static_cast<uid_t>(-1), f->st.st_gid);
+        (void)refused;
       }
       // The file locked is read through the lock's own descriptor.
       ActAs as(ids);
