@@ -1,7 +1,6 @@
 // DOS names on a POSIX host: see dos_names_posix.h.
 #include "platform/files/dos_names_posix.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -67,35 +66,6 @@ std::string Normal(std::string_view path) {
   std::string out;
   for (const std::string& part : kept) out += "/" + part;
   return out.empty() ? "/" : out;
-}
-
-bool Exists(const std::string& path, struct stat* st) { return lstat(path.c_str(), st) == 0; }
-
-// The entry of `folder` that `component` names: itself when it exists,
-// else the first case-insensitive match in byte order, else itself.
-// `*as_written` tells whether it exists as written, with its lstat in `*st`.
-std::string Resolve(const std::string& folder, const std::string& component, bool* as_written,
-                    struct stat* st) {
-  std::string exact = folder + component;
-  *as_written = false;
-  if (component == "." || component == "..") return component;
-  if (Exists(exact, st)) {
-    *as_written = true;
-    return component;
-  }
-  DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
-  if (dir == nullptr) return component;
-  std::string best;
-  bool found = false;
-  while (dirent* e = readdir(dir)) {
-    std::string_view n = e->d_name;
-    if (SameIgnoringCase(n, component) && (!found || n < best)) {
-      best = std::string(n);
-      found = true;
-    }
-  }
-  closedir(dir);
-  return found ? best : component;
 }
 
 }  // namespace
@@ -212,26 +182,10 @@ int SplitDosName(std::string_view name, const DriveMap& drives, const std::vecto
   return 0;
 }
 
-int DosNameToHost(std::string_view name, const DriveMap& drives, std::string* host,
-                  const std::vector<OwnFolder>& own, struct stat* last) {
-  if (last != nullptr) last->st_mode = 0;
-  std::string folder;
-  std::vector<std::string> parts;
-  bool own_whole = false;
-  if (int rc = SplitDosName(name, drives, own, &folder, &parts, &own_whole)) return rc;
-  if (own_whole && folder.size() > 1) folder.pop_back();  // one of the program's own folders
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    bool found = false;
-    struct stat st;
-    folder += Resolve(folder, parts[i], &found, &st);
-    if (i + 1 < parts.size()) {
-      folder += '/';
-    } else if (found && last != nullptr) {
-      *last = st;
-    }
-  }
-  *host = folder.empty() ? "." : folder;
-  return 0;
+std::string JoinHost(const std::string& start, const std::vector<std::string>& parts) {
+  std::string host = start;
+  for (const std::string& p : parts) host += (host.empty() || host.back() == '/' ? "" : "/") + p;
+  return host;
 }
 
 namespace {
@@ -319,7 +273,10 @@ std::string TypedFolderToDos(std::string_view typed, const DriveMap& drives, std
   std::string host;
   if (drive) {
     std::string name = BackslashedFolder(typed);
-    if (DosNameToHost(name, drives, &host, own) != 0) return UpperAll(name);
+    std::string start;
+    std::vector<std::string> parts;
+    if (SplitDosName(name, drives, own, &start, &parts) != 0) return UpperAll(name);
+    host = JoinHost(start, parts);
   } else {
     for (char c : typed) host += c == '\\' ? '/' : c;
     if (host.empty() || host[0] != '/') {

@@ -1,9 +1,7 @@
 // DOS names on a POSIX host: the DOS_DRIVES map of drive letters to host
-// folders, the program's own path in DOS form, and DOS names turned into host
-// paths with case-insensitive lookup of each component.
+// folders, the program's own path in DOS form, and DOS names split into the
+// host folder they start from and the components the walk looks up there.
 #pragma once
-
-#include <sys/stat.h>
 
 #include <array>
 #include <functional>
@@ -44,25 +42,22 @@ struct OwnFolder {
 // folder up to its drive's root (or the host's root).
 std::vector<OwnFolder> OwnFolders(std::string_view host_program_path, const DriveMap& drives);
 
-// The host path of a DOS name. A drive letter that is not mapped gives
-// kErrNoDrive. A name that leads through one of the program's own folders
-// (its leading parts equal that folder's DOS form, case aside) goes on from
-// that folder's host path, the longest such folder winning. Each further
-// component that does not exist under exactly its name is looked up
-// case-insensitively (a-z only); the first match in byte order of the names
-// wins; with no match the name stays as given. When `last` is given and
-// the last component was found as written, `*last` is its lstat; else its
-// st_mode is 0.
 // A DOS name split into the host folder it starts from ("/" or a drive's
 // root or one of the program's own folders, ending in "/"; "" for the
-// current folder) and the components still to look up there; *own_whole
-// tells that the name is one of the program's own folders. Fails as
-// DosNameToHost does.
+// current folder) and the components still to look up there. A drive
+// letter that is not mapped gives kErrNoDrive. A name that leads through one
+// of the program's own folders (its leading parts equal that folder's DOS
+// form, case aside) goes on from that folder's host path, the longest such
+// folder winning; *own_whole tells that the name is one of them. Nothing is
+// looked at on disk: the walk (walk_posix.h) finds the components, case
+// aside and links followed.
 int SplitDosName(std::string_view name, const DriveMap& drives, const std::vector<OwnFolder>& own,
                  std::string* start, std::vector<std::string>* parts, bool* own_whole = nullptr);
 
-int DosNameToHost(std::string_view name, const DriveMap& drives, std::string* host,
-                  const std::vector<OwnFolder>& own = {}, struct stat* last = nullptr);
+// The host path of a split DOS name as it is written: `start` and `parts`
+// joined by slashes, for messages and for naming a folder that may not
+// exist yet.
+std::string JoinHost(const std::string& start, const std::vector<std::string>& parts);
 
 // The program's path as the operator means it, whose folder is the orvelt
 // folder: the path it was started by (`argv0`), taken against the current
@@ -95,9 +90,11 @@ OnDrives PlaceOnDrives(const std::string& host_folder, const DriveMap& drives,
 // named as the orvelt folder is (PlaceOnDrives, then HostPathToDos). An
 // absolute DOS name with a drive letter and backslashes only is kept exactly
 // as typed. Any other DOS name with a drive letter (slashes, no backslash
-// after the colon) is found through the drives and the program's own
-// folders, as the file calls find it; a name without one is a host path, of
-// either slash, taken against `cwd`. A drive that is not mapped leaves the
+// after the colon) is taken through the drives and the program's own
+// folders as the file calls take it (SplitDosName, JoinHost), its parts as
+// written: the DOS name is upper-cased in the end, so their case on disk
+// does not count. A name without one is a host path, of either slash, taken
+// against `cwd`. A drive that is not mapped leaves the
 // name upper-cased with backslashes; a relative name with no `cwd` leaves it
 // with backslashes.
 std::string TypedFolderToDos(std::string_view typed, const DriveMap& drives, std::string_view cwd,

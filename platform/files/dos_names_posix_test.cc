@@ -5,16 +5,19 @@
 #include <string>
 #include <vector>
 
+#include "platform/files/host_posix.h"
 #include "platform/system.h"
 #include "tests/game_tree.h"
 
 namespace {
 
-using platform::DosNameToHost;
 using platform::DriveMap;
 using platform::HostPathToDos;
+using platform::JoinHost;
+using platform::OwnFolder;
 using platform::OwnFolders;
 using platform::ParseDriveMap;
+using platform::SplitDosName;
 using platform::StartedProgramPath;
 using platform::TypedFolderToDos;
 
@@ -147,49 +150,13 @@ TEST(HostPathToDos, DrivesAndPlainPaths) {
   EXPECT_EQ(HostPathToDos("/a/b", ParseDriveMap("Z=/")), "Z:\\A\\B");
 }
 
-TEST(DosNameToHost, DrivesCaseAndNewNames) {
-  orvtest::GameTree tree;
-  tree.Write("DOORS/LORD/3rdparty.dat", "x");
-  tree.Write("DOORS/LORD/lognow.txt", "x");
-  tree.Write("DOORS/LORD/LOGNOW.TXT", "x");
-  tree.Write("DOORS/LORD/Mixed.Txt", "x");
-  tree.Write("DOORS/LORD/mixed.txt", "x");
-  DriveMap m = ParseDriveMap("C=" + tree.root());
-  const std::string r = tree.root();
-  struct Case {
-    std::string name;
-    std::string host;
-  } cases[] = {
-      {"C:\\DOORS\\LORD\\3RDPARTY.DAT", r + "/DOORS/LORD/3rdparty.dat"},
-      {"c:\\doors\\lord\\3rdParty.Dat", r + "/DOORS/LORD/3rdparty.dat"},
-      {"C:DOORS\\LORD\\3RDPARTY.DAT", r + "/DOORS/LORD/3rdparty.dat"},
-      {"C:\\DOORS\\LORD\\LOGNOW.TXT", r + "/DOORS/LORD/LOGNOW.TXT"},  // exact wins
-      {"C:\\DOORS\\LORD\\lognow.txt", r + "/DOORS/LORD/lognow.txt"},
-      {"C:\\DOORS\\LORD\\MIXED.TXT", r + "/DOORS/LORD/Mixed.Txt"},  // first in byte order
-      {"C:\\doors\\LORD\\New.File", r + "/DOORS/LORD/New.File"},    // created as given
-      {"C:\\", r + "/"},
-      {"\\etc\\hostname", "/etc/hostname"},
-      {"REL.TXT", "REL.TXT"},
-  };
-  for (const Case& c : cases) {
-    std::string host;
-    EXPECT_EQ(DosNameToHost(c.name, m, &host), 0) << c.name;
-    EXPECT_EQ(host, c.host) << c.name;
-  }
-  std::string host;
-  EXPECT_EQ(DosNameToHost("Q:\\X", m, &host), platform::kErrNoDrive);
-}
-
-// Names through the program's own folders reach them, whatever the case of
-// their parts on disk and whatever siblings differ only in case; on drive A:
-// (the first letter) as on any other.
-TEST(DosNameToHost, OwnFoldersWin) {
-  orvtest::GameTree tree;  // its DOORS/LORD/IGMS/ORVELT/ is the upper-case sibling
-  tree.Write("doors/Lord/igms/orvelt/orvecfg", "x");
-  tree.MakeFolder("doors/Lord/igms/ORVELT");
-  tree.Write("DOORS/LORD/3RDPARTY.DAT", "x");
-  tree.Write("doors/Lord/3rdparty.dat", "x");
-  const std::string r = tree.root();
+// A DOS name as the file calls split it, before the walk looks at a file:
+// drives of either case, a drive-relative name, a host path, a relative
+// name, and the program's own folders (here doors/Lord/igms/orvelt, beside
+// an upper-case sibling tree), the longest winning, on drive A: (the first
+// letter) as on any other.
+TEST(SplitDosName, DrivesAndOwnFoldersAsWritten) {
+  const std::string r = "/t";
   for (std::string drive : {"A", "C", "Z"}) {
     SCOPED_TRACE("drive " + drive);
     DriveMap m = ParseDriveMap(drive + "=" + r);
@@ -203,40 +170,130 @@ TEST(DosNameToHost, OwnFoldersWin) {
     const std::string lower = std::string(1, static_cast<char>(drive[0] - 'A' + 'a')) + ":";
     struct Case {
       std::string name;
-      std::string host;
+      std::vector<OwnFolder> own;
+      std::string start;
+      std::vector<std::string> parts;
+      bool own_whole;
     } cases[] = {
-        {d + "\\DOORS\\LORD\\IGMS\\ORVELT\\ORVELT.CFG", r + "/doors/Lord/igms/orvelt/ORVELT.CFG"},
-        {d + "\\DOORS\\LORD\\IGMS\\ORVELT\\", r + "/doors/Lord/igms/orvelt"},
-        {d + "\\DOORS\\LORD\\3RDPARTY.DAT", r + "/doors/Lord/3rdparty.dat"},
-        {lower + "\\doors\\lord\\LOGNOW.TXT", r + "/doors/Lord/LOGNOW.TXT"},
-        {d + "\\DOORS\\LORD\\IGMS\\OTHER\\X", r + "/doors/Lord/igms/OTHER/X"},
-        {d + "\\DOORSX\\F", r + "/DOORSX/F"},
-        {"\\DOORS\\LORD", "/DOORS/LORD"},  // a host path is another drive
-        {"DOORS\\LORD", "DOORS/LORD"},     // and so is a relative one
+        {d + "\\DOORS\\LORD\\3RDPARTY.DAT", {}, r + "/", {"DOORS", "LORD", "3RDPARTY.DAT"}, false},
+        {lower + "\\doors\\lord\\3rdParty.Dat",
+         {},
+         r + "/",
+         {"doors", "lord", "3rdParty.Dat"},
+         false},
+        {d + "DOORS\\\\LORD\\", {}, r + "/", {"DOORS", "LORD"}, false},
+        {d + "\\", {}, r + "/", {}, false},
+        {d + "\\DOORS\\LORD\\IGMS\\ORVELT\\ORVELT.CFG",
+         own,
+         r + "/doors/Lord/igms/orvelt/",
+         {"ORVELT.CFG"},
+         false},
+        {d + "\\DOORS\\LORD\\IGMS\\ORVELT\\", own, r + "/doors/Lord/igms/orvelt/", {}, true},
+        {d + "\\DOORS\\LORD\\3RDPARTY.DAT", own, r + "/doors/Lord/", {"3RDPARTY.DAT"}, false},
+        {lower + "\\doors\\lord\\LOGNOW.TXT", own, r + "/doors/Lord/", {"LOGNOW.TXT"}, false},
+        {d + "\\DOORS\\LORD\\IGMS\\OTHER\\X", own, r + "/doors/Lord/igms/", {"OTHER", "X"}, false},
+        {d + "\\DOORSX\\F", own, r + "/", {"DOORSX", "F"}, false},
+        {"\\DOORS\\LORD", own, "/", {"DOORS", "LORD"}, false},  // a host path is another drive
+        {"DOORS\\LORD", own, "", {"DOORS", "LORD"}, false},     // and so is a relative one
     };
     for (const Case& c : cases) {
-      std::string host;
-      EXPECT_EQ(DosNameToHost(c.name, m, &host, own), 0) << c.name;
-      EXPECT_EQ(host, c.host) << c.name;
+      std::string start = "?";
+      std::vector<std::string> parts;
+      bool own_whole = !c.own_whole;
+      EXPECT_EQ(SplitDosName(c.name, m, c.own, &start, &parts, &own_whole), 0) << c.name;
+      EXPECT_EQ(start, c.start) << c.name;
+      EXPECT_EQ(parts, c.parts) << c.name;
+      EXPECT_EQ(own_whole, c.own_whole) << c.name;
     }
+    std::string start;
+    std::vector<std::string> parts;
+    EXPECT_EQ(SplitDosName("Q:\\X", m, own, &start, &parts), platform::kErrNoDrive);
   }
   // Without a drive the folders keep their host names, and a name outside
-  // them is found from the host's root.
+  // them starts from the host's root.
   auto plain = OwnFolders(r + "/doors/Lord/igms/orvelt/orvecfg", ParseDriveMap(""));
   struct Case {
     std::string name;
     std::string host;
   } cases[] = {
-      {HostPathToDos(r + "/doors/Lord/igms/orvelt/", ParseDriveMap("")) + "ORVELT.CFG",
-       r + "/doors/Lord/igms/orvelt/ORVELT.CFG"},
+      {"\\t\\doors\\Lord\\igms\\orvelt\\ORVELT.CFG", r + "/doors/Lord/igms/orvelt/ORVELT.CFG"},
+      {"\\T\\DOORS\\lord\\igms\\orvelt\\ORVELT.CFG", r + "/doors/Lord/igms/orvelt/ORVELT.CFG"},
       {"\\etc\\hostname", "/etc/hostname"},
       {"\\", "/"},
+      {"REL.TXT", "REL.TXT"},
   };
   for (const Case& c : cases) {
-    std::string host;
-    EXPECT_EQ(DosNameToHost(c.name, ParseDriveMap(""), &host, plain), 0) << c.name;
-    EXPECT_EQ(host, c.host) << c.name;
+    std::string start;
+    std::vector<std::string> parts;
+    EXPECT_EQ(SplitDosName(c.name, ParseDriveMap(""), plain, &start, &parts), 0) << c.name;
+    EXPECT_EQ(JoinHost(start, parts), c.host) << c.name;
   }
+}
+
+// What a name finds through the file calls, whose walk matches each part
+// that is not there as written without regard to case: the name as written
+// wins, else the first match in byte order; a new file is made under its
+// own name in the folders found; and the program's own folders win over a
+// sibling tree that differs from them only in case.
+TEST(CaseFreeNames, EachNameFindsTheFileTheWalkChooses) {
+  orvtest::GameTree tree;
+  tree.Write("DOORS/LORD/3rdparty.dat", "third");
+  tree.Write("DOORS/LORD/lognow.txt", "lower");
+  tree.Write("DOORS/LORD/LOGNOW.TXT", "UPPER");
+  tree.Write("DOORS/LORD/Mixed.Txt", "Mixed");
+  tree.Write("DOORS/LORD/mixed.txt", "mixed");
+  tree.Write("doors/Lord/igms/orvelt/ORVELT.CFG", "own");
+  tree.Write("doors/Lord/3rdparty.dat", "own third");
+  tree.Write("DOORS/LORD/IGMS/ORVELT/ORVELT.CFG", "sibling");
+  setenv("DOS_DRIVES", ("C=" + tree.root()).c_str(), 1);
+  platform::Files& files = platform::HostFiles();
+  auto read = [&files](const std::string& name) {
+    files.NewJob();
+    platform::FileId id = platform::kNoFile;
+    if (files.OpenRead(name, &id) != 0) return std::string("(none)");
+    char buf[64];
+    std::size_t got = 0;
+    EXPECT_EQ(files.Read(id, buf, sizeof buf, &got), 0);
+    files.Close(id);
+    return std::string(buf, got);
+  };
+  struct Case {
+    std::string name, bytes;
+  } cases[] = {
+      {"C:\\DOORS\\LORD\\3RDPARTY.DAT", "third"},
+      {"c:\\doors\\lord\\3rdParty.Dat", "own third"},  // each part as written wins
+      {"C:DOORS\\LORD\\3RDPARTY.DAT", "third"},
+      {"C:\\DOORS\\LORD\\LOGNOW.TXT", "UPPER"},  // as written wins
+      {"C:\\DOORS\\LORD\\lognow.txt", "lower"},
+      {"C:\\DOORS\\LORD\\LogNow.Txt", "UPPER"},  // first in byte order
+      {"C:\\DOORS\\LORD\\MIXED.TXT", "Mixed"},
+      {"C:\\DOORS\\LORD\\IGMS\\ORVELT\\ORVELT.CFG", "sibling"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(read(c.name), c.bytes) << c.name;
+
+  files.NewJob();
+  platform::FileId id = platform::kNoFile;
+  platform::Replacement rep;
+  ASSERT_EQ(files.CreateReplacement("C:\\DOORS\\lord\\New.File", &id, &rep), 0);
+  ASSERT_EQ(files.Write(id, "new", 3), 0);
+  ASSERT_EQ(files.Close(id), 0);
+  ASSERT_EQ(files.CommitReplacement(rep), 0);
+  EXPECT_EQ(tree.Read("DOORS/LORD/New.File"), "new");
+
+  const std::vector<OwnFolder> kept = platform::own_folders;
+  platform::own_folders = OwnFolders(tree.root() + "/doors/Lord/igms/orvelt/orvecfg",
+                                     ParseDriveMap("C=" + tree.root()));
+  Case own_cases[] = {
+      {"C:\\DOORS\\LORD\\IGMS\\ORVELT\\ORVELT.CFG", "own"},
+      {"c:\\doors\\lord\\igms\\orvelt\\orvelt.cfg", "own"},
+      {"C:\\DOORS\\LORD\\3RDPARTY.DAT", "own third"},
+      {"C:\\DOORS\\LORD\\LOGNOW.TXT", "(none)"},  // the own tree has none
+      {"C:\\DOORS\\LORD\\MIXED.TXT", "(none)"},
+  };
+  for (const Case& c : own_cases) EXPECT_EQ(read(c.name), c.bytes) << c.name;
+  platform::own_folders = kept;
+  files.NewJob();
+  unsetenv("DOS_DRIVES");
 }
 
 }  // namespace

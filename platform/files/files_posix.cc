@@ -412,12 +412,6 @@ class PosixFiles : public Files {
     drives_ = ParseDriveMap(drives_now);
   }
 
-  static std::string JoinHost(const std::string& start, const std::vector<std::string>& parts) {
-    std::string host = start;
-    for (const std::string& p : parts) host += (host.empty() || host.back() == '/' ? "" : "/") + p;
-    return host;
-  }
-
   // A call on an open file that failed: told with the file's host path.
   int CallFailed(FileId file, int rc) {
     for (const auto& [fd, host] : hosts_) {
