@@ -36,6 +36,8 @@ namespace fs = std::filesystem;
 // The door account: ids of no one on the system.
 constexpr uid_t kDoor = 4321;
 constexpr gid_t kDoorGroup = 4321;
+// A third account, which owns files in a sticky folder, or a link.
+constexpr uid_t kThird = 4712;
 
 const std::string kOthers = "C:\\DOORS\\MOD\\START.EXE * C:\\DOORS\\LORD\\\r\n`2Another module\r\n";
 const std::string kLinkOut =
@@ -193,6 +195,10 @@ enum class Plant {
   kHardLink,    // a hard link (made by root here, as fs.protected_hardlinks would stop the account)
   kFolderLink,  // DOORS/LORD2, its link to the folder R/LORD/, given as the LORD folder
   kHiddenLink,  // DOORS/LORD2, its link to R/PRIVATE/LORD/, a folder it cannot even enter
+  // Its link to THIRD/HOP, the third account's link in a folder of that
+  // account's, which leads back to DOORS/LORD/REAL.DAT, a file of its own that
+  // it may change: neither account's link alone leads there.
+  kTwoAccounts,
 };
 
 void PlantIt(const GameTree& tree, const RootPlace& place, Plant how, const std::string& rel,
@@ -214,6 +220,17 @@ void PlantIt(const GameTree& tree, const RootPlace& place, Plant how, const std:
         return symlink(place.Path("LORD").c_str(), tree.Host("DOORS/LORD2").c_str()) == 0;
       });
       break;
+    case Plant::kTwoAccounts: {
+      const std::string third = tree.Host("THIRD");
+      const std::string own = tree.Host("DOORS/LORD/REAL.DAT");
+      WriteAll(own, kOthers, 0644);
+      done = lchown(own.c_str(), kDoor, kDoorGroup) == 0 && mkdir(third.c_str(), 0755) == 0 &&
+             lchown(third.c_str(), kThird, kThird) == 0 &&
+             symlink(own.c_str(), (third + "/HOP").c_str()) == 0 &&
+             lchown((third + "/HOP").c_str(), kThird, kThird) == 0 &&
+             AsDoor([&] { return symlink((third + "/HOP").c_str(), name.c_str()) == 0; });
+      break;
+    }
     case Plant::kHiddenLink:
       done = AsDoor([&] {
         return symlink(place.Path("PRIVATE/LORD").c_str(), tree.Host("DOORS/LORD2").c_str()) == 0;
@@ -374,6 +391,15 @@ TEST(RootReach, NothingOfRootsIsReachedThroughTheDoorAccount) {
        kList,
        "3RDPARTY.DAT",
        Plant::kChain,
+       1,
+       "orvecfg: {T}/" + kList + kLinkOut,
+       cannot_read},
+      {"INSTALL, 3RDPARTY.DAT a link to another account's link to a file of its own",
+       {"INSTALL"},
+       "",
+       kList,
+       "",
+       Plant::kTwoAccounts,
        1,
        "orvecfg: {T}/" + kList + kLinkOut,
        cannot_read},
@@ -665,9 +691,6 @@ TEST(RootReach, NothingOfRootsIsReachedThroughTheDoorAccount) {
     EXPECT_EQ(writes.Events(), "");
   }
 }
-
-// A third account, which owns files in a sticky folder.
-constexpr uid_t kThird = 4712;
 
 // The owner of a host file and its bytes; "missing" when it is not there.
 std::string OwnerAndBytes(const std::string& path) {
