@@ -142,6 +142,16 @@ void TestFiles::UnlockFile(platform::FileId lock) {
   HostFiles().UnlockFile(lock);
 }
 
+int TestFiles::MayReplace(std::string_view name) {
+  sys_.trace.push_back("may-replace " + std::string(name));
+  return HostFiles().MayReplace(name);
+}
+
+void TestFiles::Tell(std::string_view name, std::string_view reason) {
+  sys_.trace.push_back("tell " + std::string(name));
+  HostFiles().Tell(name, reason);
+}
+
 int TestFiles::StampFile(std::string_view name, platform::FileStamp* stamp) {
   *stamp = platform::FileStamp{};
   if (int rc = Ask(Op::kStamp, name)) return rc;

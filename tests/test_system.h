@@ -69,10 +69,9 @@ class TestFiles : public platform::Files {
     platform::HostFiles().ExpectNames(names);
   }
   int StampFile(std::string_view name, platform::FileStamp* stamp) override;
-  int MayReplace(std::string_view name) override { return platform::HostFiles().MayReplace(name); }
-  void Tell(std::string_view name, std::string_view reason) override {
-    platform::HostFiles().Tell(name, reason);
-  }
+  // Traced, never failed: their own faults are the host's.
+  int MayReplace(std::string_view name) override;
+  void Tell(std::string_view name, std::string_view reason) override;
 
  private:
   int Ask(Op op, std::string_view name);

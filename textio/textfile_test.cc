@@ -532,7 +532,8 @@ class HoldingConsole : public platform::Console {
 }  // namespace
 
 // What was said is out before the file call that follows it: the console's
-// bytes before an open, lock, rename or delete; bytes shown from where they
+// bytes before an open, lock, rename, delete, look before a replacement or
+// line on standard error about a file; bytes shown from where they
 // lie before a read or close.
 TEST(TextFiles, TheConsoleIsOutBeforeTheNextFileCall) {
   struct Case {
@@ -558,6 +559,8 @@ TEST(TextFiles, TheConsoleIsOutBeforeTheNextFileCall) {
          ConsoleWrite("said");
          CloseFile(file);
        }},
+      {"may replace", false, "may-replace", [](const std::string& n) { MayReplaceFile(n); }},
+      {"tell", false, "tell", [](const std::string& n) { TellAboutFile(n, "kept as it was"); }},
       {"read, shown in place", true, "read",
        [](const std::string& n) {
          OpenForReading(file, n);
