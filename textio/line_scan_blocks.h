@@ -40,10 +40,10 @@ void TakeBlocksWidest(const char* p, std::size_t n, int page, std::size_t* ends,
 std::size_t PastBlockLines(const char* p, std::size_t start, std::size_t i);
 
 // What a form's test of one block finds: the CRs of the 64 bytes, and
-// whether any byte is odd (not 0), none where the block is plain, that is every CR in
-// it has an LF right after it, every LF after its first byte a CR right before
-// it (the LF after a CR that ends the block is the next block's first byte,
-// read with this block), and it holds no Ctrl-Z.
+// whether any byte is odd (not 0), none where the block is plain, that is
+// every CR in it has an LF right after it, every LF after its first byte a
+// CR right before it (the LF after a CR that ends the block is the next
+// block's first byte, read with this block), and it holds no Ctrl-Z.
 struct Block {
   std::uint64_t crs;
   std::uint64_t odd;
