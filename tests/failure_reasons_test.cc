@@ -372,5 +372,48 @@ TEST(FailureReasons, AFullFileSystemAndAFullOverlayAreNamed) {
   }
 }
 
+// Menu C tells ahead of its questions that its answers cannot be saved when
+// the orvelt folder takes no new file, which the save must make there: a
+// missing ORVELT.CFG on a read-only file system (a read-only mount in a
+// namespace of the run's own), and, for an ordinary account, a writable
+// ORVELT.CFG in a folder it may not write. The save then fails as told.
+TEST(FailureReasons, TheEditorTellsAheadWhenItsFolderTakesNoNewFile) {
+  const std::string lost = "; the answers cannot be saved";
+  const std::string walk = EditorWalk("Could not write ORVELT.CFG!\r\n");
+  {
+    SCOPED_TRACE("a missing ORVELT.CFG on a read-only file system");
+    GameTree tree;
+    const std::string erofs = std::strerror(EROFS);
+    Mounted m = RunMounted(tree,
+                           "mount --bind \"$S/DOORS\" \"$T/DOORS\" || exit 99\n"
+                           "mount -o remount,bind,ro \"$T/DOORS\" || exit 99",
+                           {}, kEdit);
+    if (!m.mounted) GTEST_SKIP() << "no read-only mount in a namespace here: " << m.ran.err;
+    EXPECT_EQ(m.ran.out, walk);
+    EXPECT_EQ(m.ran.err, Told(tree.root(), {{kCfg, erofs + lost}, {kCfg, erofs}}));
+    EXPECT_FALSE(tree.Exists("AFTER/" + kCfg.substr(6)));
+  }
+  {
+    SCOPED_TRACE("an ordinary account's ORVELT.CFG in a folder it may not write");
+    GameTree tree;
+    tree.Write(kCfg, DefaultCfg());
+    const std::string orvelt = tree.Host(std::string(kOrvelt));
+    Ran chown = RunCommand({"chown", "-R", "4321:4321", tree.root()}, "", nullptr, "/");
+    ASSERT_EQ(chown.code, 0) << chown.err;
+    ASSERT_EQ(chmod(orvelt.c_str(), 0555), 0);
+    const std::string program = tree.Host(std::string(kOrvelt) + std::string(kProgram));
+    const std::string drives = "C=" + tree.root();
+    Ran r = RunCommand({"setpriv", "--reuid=4321", "--regid=4321", "--clear-groups", program},
+                       kEdit, drives.c_str(), orvelt);
+    if (r.code == 127 || r.err.find("setpriv") != std::string::npos)
+      GTEST_SKIP() << "ids cannot be dropped here: " << r.err;
+    const std::string denied = std::strerror(EACCES);
+    EXPECT_EQ(r.out, walk);
+    EXPECT_EQ(r.err, Told(tree.root(), {{kCfg, denied + lost}, {kCfg, denied}}));
+    EXPECT_EQ(tree.Read(kCfg), DefaultCfg());
+    chmod(orvelt.c_str(), 0755);
+  }
+}
+
 }  // namespace
 }  // namespace orvtest

@@ -127,7 +127,9 @@ class Files {
   // 0 when the file `name` leads to, found afresh, could be replaced now,
   // or is missing (and so could be made); else what would refuse it, as
   // CreateReplacement would (kErrReadOnly for a read-only file), told only
-  // where finding the file fails. For a job that asks its questions before it writes.
+  // where finding the file fails. On POSIX its folder must also pass the
+  // system's check for new entries, which a replacement makes there. For a
+  // job that asks its questions before it writes.
   virtual int MayReplace(std::string_view name) = 0;
 
   // One line on standard error about the file `name` names, as a failed

@@ -341,10 +341,14 @@ class PosixFiles : public Files {
   int MayReplace(std::string_view name) override {
     Found* f = nullptr;
     if (int rc = Find(name, kFindAfresh, &f)) return IsNotFound(rc) ? 0 : rc;
-    if (!f->exists) return 0;
-    if (!S_ISREG(f->st.st_mode)) return EACCES;
-    if (ReadOnly(f->st)) return kErrReadOnly;
-    return MayWrite(*f);
+    if (f->exists) {
+      if (!S_ISREG(f->st.st_mode)) return EACCES;
+      if (ReadOnly(f->st)) return kErrReadOnly;
+      if (int rc = MayWrite(*f)) return rc;
+    }
+    // The new file is made beside the old one and renamed over it, or made
+    // afresh: either way its folder must take a new name.
+    return MayWriteIn(*f);
   }
 
   // The name's host path as it is written, as a refusal names it, with no

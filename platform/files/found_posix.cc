@@ -85,6 +85,14 @@ int MayWrite(const Found& f) {
   return faccessat(AT_FDCWD, PathOf(f).c_str(), W_OK, AT_EACCESS) == 0 ? 0 : LastSystemError();
 }
 
+int MayWriteIn(const Found& f) {
+  ActAs as(f.ids);
+  if (!as.ok()) return EPERM;
+  return faccessat(AT_FDCWD, FdPath(f.folder->fd).c_str(), W_OK | X_OK, AT_EACCESS) == 0
+             ? 0
+             : LastSystemError();
+}
+
 // What the system refused to a root run working with another account's ids
 // there is a refusal, told as such; any other failure as it is.
 int Failed(const Ids& ids, const std::string& host, const std::string& asked, Deed deed, int rc) {

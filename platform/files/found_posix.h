@@ -59,6 +59,11 @@ std::string PathOf(const Found& f);
 // nor the DOS read-only rule (ReadOnly), which the caller looks at first.
 int MayWrite(const Found& f);
 
+// May the run make and rename entries in the folder that holds the entry,
+// as a replacement does: the system's access check of that folder with the
+// ids the run works with there.
+int MayWriteIn(const Found& f);
+
 // What the system refused to a root run working with another account's ids
 // there is a refusal, told as such; any other failure as it is.
 int Failed(const Ids& ids, const std::string& host, const std::string& asked, Deed deed, int rc);
