@@ -656,7 +656,16 @@ TEST(RealFiles, StaleTemporaryFileRemoved) {
   for (const std::string& name : kept) tree.Write(o + name, "half");
   tree.MakeFolder(o + "ORVELT.CFG." + d + ".2.tmp");  // no regular file
 
-  RunResult r = tree.Run({"DEFAULTS"});
+  // Named with the run's own id, by an earlier process that had it.
+  const std::string cfg = tree.Host(kCfg);
+  RunResult r = tree.Run({"DEFAULTS"}, "", [&cfg] {
+    for (const char* n : {".1.tmp", ".3.tmp"}) {
+      std::string name = cfg + "." + std::to_string(getpid()) + n;
+      int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+      if (fd < 0) _exit(125);
+      close(fd);
+    }
+  });
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(r.out, kWrote);
   std::vector<std::string> want = kept;
@@ -666,9 +675,28 @@ TEST(RealFiles, StaleTemporaryFileRemoved) {
   EXPECT_EQ(got, WithProgram(want));
 }
 
-// Every name a replacement's temporary file could take is there already, as
-// left by an earlier process with the same id: the job gives up after its
-// tries, and leaves the file and every one of those names as they were.
+// A run that is the first process of its own process namespace (a
+// container's, say) has the id of init, 1, as each run there before it had:
+// what such a run left is stale to the next one.
+TEST(RealFiles, StaleTemporaryFileOfAnEarlierFirstProcessRemoved) {
+  GameTree tree;
+  tree.Write(kCfg, "; old\r\n");
+  const std::string o(kOrvelt);
+  tree.Write(o + "ORVELT.CFG.1.1.tmp", "half");
+  tree.Write(o + "ORVELT.DAT.1.1.tmp", "half");  // another file's
+  const std::string program = tree.Host(o + std::string(kProgram));
+  const std::string drives = "C=" + tree.root();
+  Ran r = RunCommand({"unshare", "--pid", "--fork", program, "DEFAULTS"}, "", drives.c_str(),
+                     tree.Host(o));
+  if (r.code != 0 && r.out.empty()) GTEST_SKIP() << "no process namespace here: " << r.err;
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out, kWrote);
+  EXPECT_EQ(tree.List(kOrvelt), WithProgram({"ORVELT.CFG", "ORVELT.DAT.1.1.tmp"}));
+}
+
+// Every name a replacement's temporary file could take is there already, a
+// folder of that name, which no clean-up takes away: the job gives up after
+// its tries, and leaves the file and every one of those names as they were.
 TEST(RealFiles, EveryTemporaryNameTakenFailsCleanly) {
   GameTree tree;
   tree.Write(kCfg, "; old\r\n");
@@ -677,9 +705,7 @@ TEST(RealFiles, EveryTemporaryNameTakenFailsCleanly) {
   RunResult r = tree.Run({"DEFAULTS"}, "", [&cfg] {
     for (int n = 1; n <= kTaken; ++n) {
       std::string name = cfg + "." + std::to_string(getpid()) + "." + std::to_string(n) + ".tmp";
-      int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-      if (fd < 0 || write(fd, "taken", 5) != 5) _exit(125);
-      close(fd);
+      if (mkdir(name.c_str(), 0755) != 0) _exit(125);
     }
     alarm(20);
   });
@@ -688,7 +714,10 @@ TEST(RealFiles, EveryTemporaryNameTakenFailsCleanly) {
   EXPECT_EQ(tree.Read(kCfg), "; old\r\n");
   std::vector<std::string> left = Temporaries(tree);
   EXPECT_EQ(left.size(), static_cast<std::size_t>(kTaken));
-  for (const std::string& name : left) EXPECT_EQ(tree.Read(name), "taken") << name;
+  for (const std::string& name : left) {
+    struct stat st;
+    EXPECT_TRUE(lstat(tree.Host(name).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) << name;
+  }
 }
 
 // Stops the calling process dead at its first flistxattr, the first call

@@ -84,7 +84,7 @@ class PosixFiles : public Files {
     // is left alone.
     if (!ids.link && walker_.List(folder, f->leaf)) {
       ActAs as(ids);
-      if (as.ok()) RemoveStaleTemps(folder.fd, &folder.names, f->leaf, OwnUid(ids));
+      if (as.ok()) RemoveStaleTemps(folder.fd, &folder.names, f->leaf, f->host, OwnUid(ids));
     }
     std::string temp;
     int fd = -1;

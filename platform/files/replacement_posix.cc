@@ -106,10 +106,11 @@ int CopyAttributes(int fd, int from_fd, const std::string& from) {
   return rc;
 }
 
-// The process id in a temporary file's name "<base>.<pid>.<n>.tmp", or 0.
-pid_t TempPid(std::string_view name, std::string_view base) {
+// The process id in a temporary file's name "<base>.<pid>.<n>.tmp", or 0;
+// its counter <n> in *counter.
+pid_t TempPid(std::string_view name, std::string_view base, unsigned long* counter) {
   if (!name.starts_with(base)) return 0;
-  unsigned long process = TempOwner(name.substr(base.size()));
+  unsigned long process = TempOwner(name.substr(base.size()), counter);
   return process <= static_cast<unsigned long>(std::numeric_limits<pid_t>::max())
              ? static_cast<pid_t>(process)
              : 0;
@@ -140,17 +141,20 @@ int KeepAttributes(int fd, int old_fd, const std::string& path, const struct sta
   return 0;
 }
 
-void RemoveStaleTemps(int dir, std::vector<std::string>* names, std::string_view base, uid_t own) {
+void RemoveStaleTemps(int dir, std::vector<std::string>* names, std::string_view base,
+                      const std::string& target, uid_t own) {
   struct stat folder;
   bool sticky = fstat(dir, &folder) == 0 && (folder.st_mode & S_ISVTX) != 0;
   for (std::size_t i = 0; i < names->size();) {
     const std::string& name = (*names)[i];
-    pid_t pid = TempPid(name, base);
+    unsigned long counter = 0;
+    pid_t pid = TempPid(name, base, &counter);
     // A process that is there (EPERM says it is someone else's) keeps its
-    // file; so does this process.
+    // file; this process keeps the files this run made.
+    bool kept = pid <= 0 || (pid == getpid() ? MadeByThisRun(target, counter)
+                                             : kill(pid, 0) == 0 || errno != ESRCH);
     struct stat st;
-    if (pid <= 1 || pid == getpid() || kill(pid, 0) == 0 || errno != ESRCH ||
-        fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+    if (kept || fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
         (sticky && st.st_uid != own) || unlinkat(dir, name.c_str(), 0) != 0) {
       ++i;
       continue;

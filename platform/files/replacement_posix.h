@@ -29,6 +29,10 @@ int KeepAttributes(int fd, int old_fd, const std::string& path, const struct sta
 // folder with the sticky bit not one that `own` (the uid the run works with
 // there) does not own. The caller works with the ids of the folder's
 // account, so that the system's own checks decide the removal too.
-void RemoveStaleTemps(int dir, std::vector<std::string>* names, std::string_view base, uid_t own);
+// A file named with this process's own id is gone with its process unless
+// this run made it (MadeByThisRun of `target`, the host path of the file it
+// was made for): an earlier process had the same id.
+void RemoveStaleTemps(int dir, std::vector<std::string>* names, std::string_view base,
+                      const std::string& target, uid_t own);
 
 }  // namespace platform
