@@ -462,6 +462,9 @@ TEST(PendingError, EverythingWaits) {
   EXPECT_TRUE(AtEnd(f));
   ConsoleWrite("hidden");
   ConsoleWriteLine("hidden");
+  ConsoleWriteInPlace("hidden");
+  const std::string_view pieces[] = {"hidden", "too"};
+  ConsoleWriteInPlace(pieces, "-");
   EXPECT_EQ(ConsoleReadLine().view(), "");
   DeleteFile(tree.Host("F.TXT"));
   CloseFile(f);
