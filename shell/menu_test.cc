@@ -118,4 +118,22 @@ TEST(Menu, InstallWhenSettingsFileUnreadableSkipsTheSave) {
   EXPECT_EQ(tree.Read(kCfg), HandMadeCfg());
 }
 
+// Each choice finds its files afresh: a log that the game wrote, in lower
+// case, while the menu waited is shown by the next V.
+TEST(Menu, EachChoiceFindsItsFilesAfresh) {
+  GameTree tree;
+  TestSystem sys;
+  int opens = 0;
+  sys.fault = [&](const Call& c) {
+    if (c.op == Op::kOpenRead && c.name.ends_with("ORVELT.LOG") && ++opens == 2) {
+      tree.Write(std::string(orvtest::kOrvelt) + "orvelt.log", "played\r\n");
+    }
+    return 0;
+  };
+  sys.input = "V\nV\n";
+  EXPECT_EQ(tree.RunInProcess(sys, {}), 0);
+  EXPECT_EQ(sys.output, orvtest::MenuScreen() + Crlf("No ORVELT.LOG yet.\n") +
+                            orvtest::MenuScreen() + Crlf("played\n") + orvtest::MenuScreen());
+}
+
 }  // namespace
