@@ -5,6 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+
+#if __has_include(<iconv.h>)
+#include <iconv.h>
+#endif
 
 namespace {
 
@@ -44,6 +49,30 @@ TEST(Cp437, LowerHalfStaysAndLineIsAppended) {
 TEST(Cp437, EveryCharacterIsOneUnicodeCharacterAboveTheAsciiRange) {
   // No entry is left empty or falls back into the ASCII range.
   for (char16_t u : kCp437High) EXPECT_GE(u, 0xA0);
+}
+
+// The whole upper half as the system's own converter has code page 437.
+TEST(Cp437, UpperHalfAsTheSystemConvertsIt) {
+#if __has_include(<iconv.h>)
+  iconv_t to_utf8 = iconv_open("UTF-8", "CP437");
+  if (to_utf8 == reinterpret_cast<iconv_t>(-1)) GTEST_SKIP() << "iconv has no CP437";
+  for (int b = 0x80; b <= 0xFF; ++b) {
+    SCOPED_TRACE(b);
+    char in[1] = {static_cast<char>(b)};
+    char out[8];
+    char* from = in;
+    char* to = out;
+    std::size_t in_left = 1;
+    std::size_t out_left = sizeof out;
+    ASSERT_NE(iconv(to_utf8, &from, &in_left, &to, &out_left), static_cast<std::size_t>(-1));
+    std::string shown;
+    AppendCp437AsUtf8(std::string_view(in, 1), &shown);
+    EXPECT_EQ(shown, std::string(out, to));
+  }
+  iconv_close(to_utf8);
+#else
+  GTEST_SKIP() << "no iconv";
+#endif
 }
 
 }  // namespace
