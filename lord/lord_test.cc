@@ -33,6 +33,8 @@ const std::string kLordLower = [] {
   for (char& c : s) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
   return s;
 }();
+// The LORD folder by a name as long as the list's path allows.
+const std::string kLongLord = kLordDos + std::string(243 - kLordDos.size(), '\\');
 const std::string kName = "`%Brackenmor's `0Orvelt";
 const std::string kAnnounced(orvtest::kNewsLines);
 const std::string kOldNews = "`2Yesterday's news\r\n";
@@ -191,6 +193,15 @@ TEST(Install, Outcomes) {
       {"260 lines", {}, Numbered(260), TooLong(kDosList), 1, {}},
       {"entry beyond 250 lines", {}, Numbered(250) + Pair(kLordDos), TooLong(kDosList), 1, {}},
       {"300-character line", {}, kOther + std::string(300, 'x') + "\r\n", TooLong(kDosList), 1, {}},
+      // Backslashes in a row name the LORD folder as one does; the entry
+      // would be cut short.
+      {"entry longer than a line",
+       {kLongLord},
+       kOther,
+       ("The orvelt folder's path is too long for " + kLongLord + "3RDPARTY.DAT.").substr(0, 255) +
+           "\r\n",
+       1,
+       {}},
       {"missing list",
        {},
        {},
