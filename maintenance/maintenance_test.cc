@@ -211,6 +211,25 @@ TEST(LogViewer, ReadOnlyLogIsShown) {
   EXPECT_EQ(r.out, Transcript(Lines(1, 3)));
 }
 
+// On a screen that takes UTF-8 each line is shown in its own characters,
+// and the pause still comes after every twentieth.
+TEST(LogViewer, OwnCharactersOnAUtf8Screen) {
+  std::string log;
+  std::string shown;
+  for (int i = 1; i <= 22; ++i) {
+    log += "\xB0 " + std::to_string(i) + " \x82\r\n";
+    shown += "\xE2\x96\x91 " + std::to_string(i) + " \xC3\xA9\r\n";
+    if (i == 20) shown += kPause;
+  }
+  GameTree tree;
+  tree.Write(kLog, log);
+  orvtest::TestSystem sys;
+  sys.utf8_screen = true;
+  sys.input = "V\n\n";
+  EXPECT_EQ(tree.RunInProcess(sys, {}), 0);
+  EXPECT_EQ(sys.output, Transcript(shown));
+}
+
 // A count of lines that wrapped at 32767 would bring the pauses after lines
 // 32776 and 32796 instead of 32760 and 32780.
 TEST(LogViewer, PausesStayEveryTwentyLinesInALongLog) {
