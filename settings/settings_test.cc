@@ -121,6 +121,7 @@ struct Loaded {
   std::vector<std::int32_t> values;
   std::string error;  // LastError afterwards
   LoadProblem problem = LoadProblem::kNone;
+  LoadReport report;
   bool pending = false;  // an error left pending
 };
 
@@ -134,6 +135,7 @@ Loaded LoadBytes(const GameTree& tree, const std::string& bytes) {
   report.problem = LoadProblem::kUnreadable;  // must be set on every path
   r.ok = LoadSettings(tree.Host("ORVELT.CFG"), s, &report);
   r.problem = report.problem;
+  r.report = report;
   r.values = Values(s);
   r.error = LastError.str();
   r.pending = ErrorPending();
@@ -583,6 +585,40 @@ TEST(Reader, OnlyTheFirstFaultIsReported) {
   EXPECT_EQ(r.error, "ORVELT.CFG line 2: no \"=\".");
 }
 
+// What a false read reports for the operator: the kind of fault, the
+// setting it concerns, the line's number and the line itself, trimmed.
+TEST(Reader, ReportsTheFaultItsSettingAndTheTrimmedLine) {
+  struct Case {
+    std::string line;
+    SettingsFault fault;
+    std::string setting;  // the report's row, by name; empty for none
+    std::string shown;    // the report's line
+  } cases[] = {
+      {"  [general]\t", SettingsFault::kNoEquals, "", "[general]"},
+      {"\tMAXGOLDS = 5 ", SettingsFault::kUnknownSetting, "", "MAXGOLDS = 5"},
+      {" NEWS = maybe\t", SettingsFault::kNotYesOrNo, "NEWS", "NEWS = maybe"},
+      // A good value ends at a blank, a tab, a comment mark or an "=".
+      {"NEWS = no;quiet", SettingsFault::kTextAfterValue, "NEWS", "NEWS = no;quiet"},
+      {"NEWS = no\tquiet", SettingsFault::kTextAfterValue, "NEWS", "NEWS = no\tquiet"},
+      {"NEWS=yes=no", SettingsFault::kTextAfterValue, "NEWS", "NEWS=yes=no"},
+      // A whole number beyond 32 bits, of either sign, is out of range, and
+      // so is one that a base mark gives; an empty value is no number.
+      {"MAXGEMS = +99999999999", SettingsFault::kOutOfRange, "MAXGEMS", "MAXGEMS = +99999999999"},
+      {"MAXGEMS = $FFFFFFFF", SettingsFault::kOutOfRange, "MAXGEMS", "MAXGEMS = $FFFFFFFF"},
+      {"MAXGEMS =", SettingsFault::kNotANumber, "MAXGEMS", "MAXGEMS ="},
+  };
+  GameTree tree;
+  for (const Case& c : cases) {
+    SCOPED_TRACE("line: " + c.line);
+    Loaded r = LoadBytes(tree, "MAXGOLD = 7\r\n" + c.line + "\r\n" + SettingLines());
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.report.fault, c.fault);
+    EXPECT_EQ(r.report.row, c.setting.empty() ? 0 : IndexOf(c.setting));
+    EXPECT_EQ(r.report.line_number, 2);
+    EXPECT_EQ(r.report.line.str(), c.shown);
+  }
+}
+
 TEST(Reader, MissingSettings) {
   GameTree tree;
   Loaded r = LoadBytes(tree, SettingLines({{"WISHGEMS", ""}, {"MAXGOLD", "MAXGOLD = 3"}}));
@@ -818,6 +854,7 @@ TEST(LoadProblem, AReadThatFailsPartWay) {
   EXPECT_EQ(r.error, "ORVELT.CFG: the setting SOLAR is missing - run ORVECFG.");
   EXPECT_EQ(r.values, BigFileValues(23));
   EXPECT_EQ(r.problem, LoadProblem::kUnreadable);
+  EXPECT_EQ(r.report.fault, SettingsFault::kNone);  // not missing from the file
   EXPECT_FALSE(r.pending);
 
   // A fault on a line still wins over a later read failure: it is found first.
