@@ -598,6 +598,7 @@ TEST(KeptCopy, AFileTooLongToKeepIsNotReplaced) {
   const std::string comment = "; a comment line\r\n";
   std::string big;
   while (big.size() <= kSettingsMaxBytes) big += comment;
+  big.resize(kSettingsMaxBytes + 1);  // one byte too many
   tree.Write(kCfg, big);
   RunResult r = tree.Run({"INSTALL"});
   EXPECT_EQ(r.code, 1);

@@ -342,6 +342,39 @@ TEST(Writer, APendingErrorMakesItFailAndIsTaken) {
   EXPECT_FALSE(tree.Exists("ORVELT.CFG"));
 }
 
+// A file that another program changes after it was read, before it is
+// replaced, is read again, and the save goes by what it holds then: here it
+// fails the check, so that one is kept. The check's message is not the
+// caller's: LastError stays.
+TEST(Writer, KeepingReadsAgainAFileChangedBeforeItIsReplaced) {
+  GameTree tree;
+  tree.Write("ORVELT.CFG", kDefaultFile);
+  TestSystem sys;
+  bool changed = false;
+  sys.fault = [&](const orvtest::Call& c) {
+    if (!changed && c.op == Op::kCreate && c.name.find("ORVELT.CFG") != std::string::npos) {
+      changed = true;
+      tree.Write("ORVELT.CFG", "changed by hand\r\n");
+    }
+    return 0;
+  };
+  UseSystem use(sys);
+  Settings s;
+  SetDefaults(s);
+  PutSetting(s, IndexOf("MAXGOLD"), 0);
+  LastError = "(untouched)";
+  KeptCopy kept = KeptCopy::kNone;
+  EXPECT_TRUE(SaveSettingsKeeping(tree.Host("ORVELT.CFG"), s, tree.Host("ORVELT.BAK"), &kept));
+  EXPECT_TRUE(changed);
+  EXPECT_EQ(kept, KeptCopy::kKept);
+  EXPECT_EQ(tree.Read("ORVELT.BAK"), "changed by hand\r\n");
+  std::string expected = kDefaultFile;
+  expected.replace(expected.find("MAXGOLD = 2000000000"), 20, "MAXGOLD = 0");
+  EXPECT_EQ(tree.Read("ORVELT.CFG"), expected);
+  EXPECT_EQ(LastError.str(), "(untouched)");
+  EXPECT_FALSE(ErrorPending());
+}
+
 // ------------------------------------------------------- write, then read
 
 TEST(RoundTrip, ManyGeneratedRecords) {
