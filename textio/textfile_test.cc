@@ -408,27 +408,75 @@ TEST(TextFiles, TruncationTakesOnlyOurBytes) {
 }
 
 // A text that fits the write buffer reaches an appended file in one write,
-// even when the buffer already holds something.
+// even when the buffer already holds something: one of 102 bytes after 200,
+// and one of the buffer's whole 256 after a single byte.
 TEST(TextFiles, AppendKeepsATextInOneWrite) {
-  GameTree tree;
-  tree.Write("LOG.TXT", "");
-  TestSystem sys;
-  std::vector<std::string> before_write;  // the file as each write finds it
-  sys.fault = [&](const orvtest::Call& call) {
-    if (call.op == Op::kWrite) before_write.push_back(tree.Read("LOG.TXT"));
-    return 0;
+  struct Case {
+    std::string first;
+    std::string text;
+  } cases[] = {
+      {std::string(200, 'a'), std::string(100, 'b') + "\r\n"},
+      {"a", std::string(TextFile::kWriteBuffer, 'c')},
   };
-  UseSystem use(sys);
-  const std::string first(200, 'a');
-  const std::string line = std::string(100, 'b') + "\r\n";
-  TextFile a;
-  OpenForAppending(a, tree.Host("LOG.TXT"));
-  WriteText(a, first);
-  WriteText(a, line);  // 302 bytes: the line must not be split at 256
-  CloseFile(a);
-  EXPECT_EQ(TakeError(), 0);
-  EXPECT_EQ(tree.Read("LOG.TXT"), first + line);
-  EXPECT_EQ(before_write, (std::vector<std::string>{"", first}));
+  for (const Case& c : cases) {
+    GameTree tree;
+    tree.Write("LOG.TXT", "");
+    TestSystem sys;
+    std::vector<std::string> before_write;  // the file as each write finds it
+    sys.fault = [&](const orvtest::Call& call) {
+      if (call.op == Op::kWrite) before_write.push_back(tree.Read("LOG.TXT"));
+      return 0;
+    };
+    UseSystem use(sys);
+    TextFile a;
+    OpenForAppending(a, tree.Host("LOG.TXT"));
+    WriteText(a, c.first);
+    WriteText(a, c.text);  // must not be split at the buffer's end
+    CloseFile(a);
+    EXPECT_EQ(TakeError(), 0);
+    EXPECT_EQ(tree.Read("LOG.TXT"), c.first + c.text);
+    EXPECT_EQ(before_write, (std::vector<std::string>{"", c.first})) << c.first.size();
+  }
+}
+
+// A file written whatever was there goes in place over another program's
+// file that took the name while the rename waited, tried up to kChangeTries
+// times; past that the write fails as changed, and the other file stays.
+TEST(TextFiles, ReplacementTriesAgainOverAFilePutInItsPlace) {
+  for (int refused : {kChangeTries - 1, kChangeTries}) {
+    GameTree tree;
+    tree.Write("F.TXT", "theirs\r\n");
+    TestSystem sys;
+    int commits = 0;
+    sys.fault = [&](const orvtest::Call& c) {
+      return c.op == Op::kCommit && ++commits <= refused ? platform::kErrReplaced : 0;
+    };
+    UseSystem use(sys);
+    TextFile f;
+    OpenForWriting(f, tree.Host("F.TXT"));
+    WriteLine(f, "ours");
+    CloseFile(f);
+    bool placed = refused < kChangeTries;
+    EXPECT_EQ(TakeError(), placed ? 0 : kErrChanged) << refused;
+    EXPECT_EQ(tree.Read("F.TXT"), placed ? "ours\r\n" : "theirs\r\n") << refused;
+    EXPECT_EQ(tree.List(""), (std::vector<std::string>{"DOORS", "F.TXT"})) << refused;
+  }
+}
+
+// ReadRest takes a file of as many bytes as its bound, and no more.
+TEST(TextFiles, ReadRestTakesUpToItsBound) {
+  GameTree tree;
+  tree.Write("F.TXT", "0123456789");
+  for (std::uint64_t most : {10, 9}) {
+    TextFile f;
+    OpenForReading(f, tree.Host("F.TXT"));
+    std::string bytes;
+    ReadRest(f, &bytes, most);
+    EXPECT_EQ(TakeError(), most == 10 ? 0 : kErrTooLong) << most;
+    EXPECT_EQ(bytes, most == 10 ? "0123456789" : "") << most;
+    CloseFile(f);
+    EXPECT_EQ(TakeError(), 0);
+  }
 }
 
 TEST(TextFiles, SlashesReachTheSameFile) {
