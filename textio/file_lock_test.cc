@@ -143,4 +143,16 @@ TEST(FileLock, ChangeFileRunsTheStepAgainOnlyWhileTheFileChanged) {
   EXPECT_EQ(TakeError(), EIO);
 }
 
+// A name cut short takes no lock: its first 255 characters may name
+// another file.
+TEST(FileLock, ACutNameTakesNoLock) {
+  TestSystem sys;
+  orvtest::UseSystem use(sys);
+  FileLock lock;
+  EXPECT_TRUE(LockForChange(lock, Text(std::string(300, 'a'))));
+  EXPECT_EQ(lock.id, platform::kNoFile);
+  EXPECT_EQ(sys.trace, std::vector<std::string>{});
+  EXPECT_EQ(TakeError(), 0);
+}
+
 }  // namespace
