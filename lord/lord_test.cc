@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "lord/igm_list.h"
 #include "tests/game_tree.h"
 #include "tests/test_data.h"
 
@@ -88,6 +89,8 @@ void RunListCase(const std::string& command, const ListCase& c) {
   RunResult r = tree.Run(args);
   EXPECT_EQ(r.out, c.out) << c.what;
   EXPECT_EQ(r.code, c.code) << c.what;
+  // Only a list longer than any the table takes whole is told of.
+  EXPECT_EQ(r.err.empty(), !c.list || c.list->size() <= kIgmListMaxBytes) << c.what << r.err;
   if (c.list) {
     EXPECT_EQ(tree.Read(kList), c.after.value_or(*c.list)) << c.what;
   } else {
@@ -212,6 +215,14 @@ TEST(Install, Outcomes) {
        {"C:\\NOLORD"},
        {},
        "Cannot read C:\\NOLORD\\3RDPARTY.DAT - is C:\\NOLORD\\ your LORD folder?\r\n",
+       1,
+       {}},
+      // Typed longer than a text holds, it names no folder, whatever its
+      // DOS name comes to.
+      {"folder typed too long",
+       {"DOORS/LORD" + std::string(250, '/')},
+       kOther,
+       "Cannot read " + kDosList + " - is " + kLordDos + " your LORD folder?\r\n",
        1,
        {}},
   };
