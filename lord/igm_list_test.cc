@@ -69,6 +69,10 @@ TEST_F(IgmListTest, IsModuleEntry) {
       {"", false},
   };
   for (const Case& c : cases) EXPECT_EQ(IsModuleEntry(c.line), c.entry) << c.line;
+  // A folder named by its host path may hold small letters, in either case
+  // on the line.
+  GameFolder = "\\srv\\bbs\\Orvelt\\";
+  EXPECT_TRUE(IsModuleEntry("\\SRV\\bbs\\orvelt\\ORVELT *"));
 }
 
 // Every list of up to five lines of these kinds: the table-wide search finds,
