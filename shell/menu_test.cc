@@ -44,14 +44,17 @@ TEST(Menu, EnterAndQQuit) {
 
 TEST(Menu, OtherAnswersShowTheMenuAgain) {
   // Unknown letters, a digit and punctuation show the menu again without a
-  // word; a lower-case letter with blanks chooses like its capital.
+  // word; a lower-case letter with blanks chooses like its capital. U takes
+  // the default folder on Enter, and the folder typed otherwise.
   GameTree tree;
-  orvtest::RunResult r = tree.Run({}, "X\n7\n?\n-Q\n u \n\n");
+  const std::string typed = tree.Dos("DOORS/");
+  orvtest::RunResult r = tree.Run({}, "X\n7\n?\n-Q\n u \n\nU\n" + typed + "\n");
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(r.out, orvtest::MenuScreen() + orvtest::MenuScreen() + orvtest::MenuScreen() +
                        orvtest::MenuScreen() + orvtest::MenuScreen() + kFolderPrompt +
                        Crlf("Cannot read " + std::string(kDosLord) + "3RDPARTY.DAT.\n") +
-                       orvtest::MenuScreen());
+                       orvtest::MenuScreen() + kFolderPrompt +
+                       Crlf("Cannot read " + typed + "3RDPARTY.DAT.\n") + orvtest::MenuScreen());
 }
 
 TEST(Menu, InstallWithoutValidSettingsWritesTheDefaults) {
