@@ -375,6 +375,21 @@ TEST(Writer, KeepingReadsAgainAFileChangedBeforeItIsReplaced) {
   EXPECT_FALSE(ErrorPending());
 }
 
+// A file that cannot be replaced gets no copy: the new file is made first.
+TEST(Writer, KeepingMakesNoCopyOfAFileItCannotReplace) {
+  GameTree tree;
+  tree.Write("ORVELT.CFG", "rubbish\r\n");
+  tree.SetReadOnly("ORVELT.CFG");
+  Settings s;
+  SetDefaults(s);
+  KeptCopy kept = KeptCopy::kKept;
+  EXPECT_FALSE(SaveSettingsKeeping(tree.Host("ORVELT.CFG"), s, tree.Host("ORVELT.BAK"), &kept));
+  EXPECT_EQ(kept, KeptCopy::kNone);
+  EXPECT_EQ(tree.Read("ORVELT.CFG"), "rubbish\r\n");
+  EXPECT_EQ(tree.List(""), (std::vector<std::string>{"DOORS", "ORVELT.CFG"}));
+  EXPECT_FALSE(ErrorPending());
+}
+
 // ------------------------------------------------------- write, then read
 
 TEST(RoundTrip, ManyGeneratedRecords) {
@@ -773,8 +788,10 @@ TEST(Reader, MissingFile) {
   Settings s = Garbage();
   LastError = "";
   LoadReport report;
+  report.fault = SettingsFault::kNoEquals;  // from an earlier read: not kept
   std::string path = tree.Host("ORVELT.CFG");
   EXPECT_FALSE(LoadSettings(path, s, &report));
+  EXPECT_EQ(report.fault, SettingsFault::kNone);
   EXPECT_EQ(Values(s), DefaultsWith());
   EXPECT_EQ(LastError.str(), path + " is missing - run ORVECFG to make it.");
   EXPECT_EQ(report.problem, LoadProblem::kMissing);
