@@ -684,11 +684,12 @@ TEST(RealFiles, StaleTemporaryFileOfAnEarlierFirstProcessRemoved) {
   const std::string o(kOrvelt);
   tree.Write(o + "ORVELT.CFG.1.1.tmp", "half");
   tree.Write(o + "ORVELT.DAT.1.1.tmp", "half");  // another file's
+  Ran probe = RunCommand({"unshare", "--pid", "--fork", "true"}, "", nullptr, "/");
+  if (probe.code != 0) GTEST_SKIP() << "no process namespace here: " << probe.err;
   const std::string program = tree.Host(o + std::string(kProgram));
   const std::string drives = "C=" + tree.root();
   Ran r = RunCommand({"unshare", "--pid", "--fork", program, "DEFAULTS"}, "", drives.c_str(),
                      tree.Host(o));
-  if (r.code != 0 && r.out.empty()) GTEST_SKIP() << "no process namespace here: " << r.err;
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(r.out, kWrote);
   EXPECT_EQ(tree.List(kOrvelt), WithProgram({"ORVELT.CFG", "ORVELT.DAT.1.1.tmp"}));
